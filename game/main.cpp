@@ -1,0 +1,20 @@
+// Salvek1: the game on the desktop.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "game/Salvek1.h"
+#include "platform/host/SdlHost.h"
+
+int main() {
+    std::unique_ptr<zenk::SdlHost> host;
+    try {
+        host = std::make_unique<zenk::SdlHost>();
+    } catch (const zenk::SdlHost::NoDisplay& error) {
+        std::fprintf(stderr, "Salvek1: %s\n", error.what());
+        return 1;
+    }
+    zenk::Salvek1();
+    return 0;
+}

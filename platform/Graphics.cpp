@@ -1,0 +1,45 @@
+#include "platform/Graphics.h"
+
+#include "display/Palette.h"
+#include "platform/BmpDecoder.h"
+#include "platform/Files.h"
+#include "platform/Gdi.h"
+#include "platform/SysUtils.h"
+
+namespace zenk {
+
+namespace {
+
+// A bitmap made by SetSize holds at most this many pixels: well beyond any screen.
+constexpr std::int64_t kMaxSizedPixels = std::int64_t{1} << 26;
+
+}  // namespace
+
+TBitmap::TBitmap() { Adopt({}, 0, 0, PixelLayout::Indexed8); }
+
+void TBitmap::Adopt(std::vector<std::uint8_t> pixels, std::int32_t width, std::int32_t height,
+                    PixelLayout layout) {
+    pixels_ = std::move(pixels);
+    dc_ = TDeviceContext{pixels_.data(), width, height,
+                         layout == PixelLayout::Bgrx32 ? width * 4 : width, layout, &palette_};
+}
+
+void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
+    if (width < 0 || height < 0 || std::int64_t{width} * height > kMaxSizedPixels)
+        throw EInvalidGraphic("Bitmap image is too large");
+    palette_ = DisplayPalette();
+    Adopt(std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, kPaletteWhite),
+          width, height, PixelLayout::Indexed8);
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+    BmpPicture picture = DecodeBmp(ReadFileBytes(fileName, kMaxBmpFileBytes));
+    palette_ = picture.palette;
+    Adopt(std::move(picture.pixels), picture.width, picture.height, picture.layout);
+}
+
+void TBitmap::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
+    BitBlt(canvas.Handle(), x, y, Width(), Height(), canvas_.Handle(), 0, 0, SRCCOPY);
+}
+
+}  // namespace zenk

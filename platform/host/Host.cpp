@@ -1,0 +1,23 @@
+#include "platform/host/Host.h"
+
+#include <cassert>
+
+namespace zenk {
+
+namespace {
+Host* current = nullptr;
+}
+
+Host::Host() {
+    assert(current == nullptr && "only one host may live at a time");
+    current = this;
+}
+
+Host::~Host() { current = nullptr; }
+
+Host& Host::Current() {
+    assert(current != nullptr && "no host lives now");
+    return *current;
+}
+
+}  // namespace zenk

@@ -1,0 +1,106 @@
+#pragma once
+// The one seam between Zenk and the machine it runs on.
+//
+// Everything that touches the outside world (window, keyboard, clocks, sound, message boxes,
+// the screen itself) goes through one Host. The game, the sprite engine, the display and the
+// platform stand-ins see only this class; SdlHost is the real desktop, HeadlessHost the one that
+// tests and tools drive by hand. Exactly one host lives at a time and is reachable as
+// Host::Current() while it does.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zenk {
+
+// Opaque window identity handed to the display; 0 means "no window".
+using WindowHandle = std::uintptr_t;
+
+// 256 palette colours as 0x00RRGGBB.
+using PaletteRgb = std::array<std::uint32_t, 256>;
+
+// Virtual-key codes known to the keyboard layer.
+inline constexpr std::int32_t VK_ESCAPE = 0x1B;
+inline constexpr std::int32_t VK_LEFT = 0x25;
+inline constexpr std::int32_t VK_UP = 0x26;
+inline constexpr std::int32_t VK_RIGHT = 0x27;
+inline constexpr std::int32_t VK_DOWN = 0x28;
+inline constexpr std::int32_t kVirtualKeyCount = 256;
+
+// How a window looks when it is first made.
+struct WindowSettings {
+    std::string caption;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t clientWidth = 0;
+    std::int32_t clientHeight = 0;
+    bool borderless = false;
+    bool stayOnTop = false;
+    bool cursorVisible = true;
+};
+
+// What the message loop hears from the host. Keys are not messages: they are read as state.
+enum class HostMessage {
+    CloseRequest,  // the user or the system asks the window to close (Alt+F4, SIGTERM)
+};
+
+// One 8-bit page to show, and the palette that gives its colours.
+struct Page {
+    const std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t pitch = 0;
+    const PaletteRgb* palette = nullptr;
+};
+
+class Host {
+public:
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    virtual ~Host();
+
+    // The host that lives now. Calling it while none lives is a programming error.
+    [[nodiscard]] static Host& Current();
+
+    // Window. CreateWindow returns 0 when no window can be made.
+    virtual WindowHandle CreateWindow(const WindowSettings& settings) = 0;
+    virtual void DestroyWindow(WindowHandle window) = 0;
+
+    // Messages. PollEvent takes the next pending message, if any, without waiting;
+    // WaitEvent sleeps until something happens (a message, a key, a focus change).
+    virtual bool PollEvent(HostMessage& message) = 0;
+    virtual void WaitEvent() = 0;
+
+    // Keyboard: whether the key is held now, and whether it went down since the last call
+    // of KeyPressedSinceLastQuery for that key (the call clears that record).
+    [[nodiscard]] virtual bool KeyIsDown(std::int32_t virtualKey) const = 0;
+    virtual bool KeyPressedSinceLastQuery(std::int32_t virtualKey) = 0;
+
+    // Clocks. Milliseconds wraps at 2^32. The counter is steady and runs at CounterFrequency
+    // ticks per second.
+    virtual std::uint32_t Milliseconds() = 0;
+    [[nodiscard]] virtual std::int64_t CounterFrequency() const = 0;
+    virtual std::int64_t Counter() = 0;
+
+    virtual void Beep() = 0;
+    // A modal error box with one OK button; returns when the user has dismissed it.
+    virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+
+    // Screen. EnterFullScreen makes the window take the whole display at width x height;
+    // LeaveFullScreen gives the display back. Present shows a page once and returns false,
+    // showing nothing, while the presentation target is lost (minimised, device reset);
+    // RestorePresentation returns true once it is usable again.
+    virtual bool EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) = 0;
+    virtual void LeaveFullScreen() = 0;
+    virtual bool Present(const Page& page) = 0;
+    virtual bool RestorePresentation() = 0;
+
+    // Facts of the machine at start-up.
+    [[nodiscard]] virtual std::int32_t DesktopBitsPerPixel() const = 0;
+    [[nodiscard]] virtual std::string ExecutablePath() const = 0;
+
+protected:
+    Host();
+};
+
+}  // namespace zenk

@@ -1,0 +1,55 @@
+#pragma once
+// The real desktop, on SDL2. The only files of the project that include SDL are this one's
+// implementation and the benchmarks that measure against SDL.
+//
+// The window is made borderless, on top and without a pointer as the form asks; full screen
+// takes the display at the nearest mode and keeps the 640 x 480 picture exact (nearest-pixel
+// scaling, letterboxed) where the mode cannot change. Each Present converts the 8-bit page
+// through its palette straight into the pixels SDL shows. The beep is a short tone, silent
+// where there is no audio device; the error box is SDL's message box, and the same text goes
+// to stderr so that a user without a desktop still sees it. A window-manager close request
+// (Alt+F4) or SIGTERM arrives as HostMessage::CloseRequest.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/host/Host.h"
+
+namespace zenk {
+
+class SdlHost final : public Host {
+public:
+    // Thrown by the constructor when no display can be opened; the message says how to get one.
+    class NoDisplay : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    SdlHost();
+    ~SdlHost() override;
+
+    WindowHandle CreateWindow(const WindowSettings& settings) override;
+    void DestroyWindow(WindowHandle window) override;
+    bool PollEvent(HostMessage& message) override;
+    void WaitEvent() override;
+    [[nodiscard]] bool KeyIsDown(std::int32_t virtualKey) const override;
+    bool KeyPressedSinceLastQuery(std::int32_t virtualKey) override;
+    std::uint32_t Milliseconds() override;
+    [[nodiscard]] std::int64_t CounterFrequency() const override;
+    std::int64_t Counter() override;
+    void Beep() override;
+    void ShowError(const std::string& caption, const std::string& text) override;
+    bool EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) override;
+    void LeaveFullScreen() override;
+    bool Present(const Page& page) override;
+    bool RestorePresentation() override;
+    [[nodiscard]] std::int32_t DesktopBitsPerPixel() const override;
+    [[nodiscard]] std::string ExecutablePath() const override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zenk

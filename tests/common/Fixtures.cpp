@@ -1,0 +1,60 @@
+#include "tests/common/Fixtures.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace zenk::testing {
+
+void DisplayTest::SetUp() {
+    window = host.CreateWindow(WindowSettings{});
+    ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
+    ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
+}
+
+void DisplayTest::TearDown() {
+    for (IDirectDrawSurface* surface : surfaces_) surface->Release();
+    if (directDraw != nullptr) directDraw->Release();
+}
+
+IDirectDrawSurface* DisplayTest::MakeSurface(std::int32_t width, std::int32_t height,
+                                             std::uint8_t fill) {
+    DDSURFACEDESC desc;
+    desc.dwSize = kSurfaceDescSize;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = static_cast<std::uint32_t>(width);
+    desc.dwHeight = static_cast<std::uint32_t>(height);
+    IDirectDrawSurface* surface = nullptr;
+    EXPECT_EQ(directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    if (surface == nullptr) return nullptr;
+    surfaces_.push_back(surface);
+    Fill(*surface, fill);
+    return surface;
+}
+
+void Fill(IDirectDrawSurface& surface, std::uint8_t value) {
+    for (std::int32_t y = 0; y < surface.Height(); ++y)
+        std::memset(surface.Bits() + static_cast<std::ptrdiff_t>(y) * surface.Pitch(), value,
+                    static_cast<std::size_t>(surface.Width()));
+}
+
+std::uint8_t PixelAt(const IDirectDrawSurface& surface, std::int32_t x, std::int32_t y) {
+    return surface.Bits()[static_cast<std::ptrdiff_t>(y) * surface.Pitch() + x];
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zenk-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
+
+}  // namespace zenk::testing

@@ -1,0 +1,58 @@
+#pragma once
+// Shared test fixtures: a headless host, a display in the game's mode, and surfaces to draw on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "display/DirectDraw.h"
+#include "platform/host/HeadlessHost.h"
+
+namespace zenk::testing {
+
+// A headless host that lives for the test.
+class HostTest : public ::testing::Test {
+protected:
+    HeadlessHost host;
+};
+
+// A headless host with a window and a display object in 640 x 480 x 8 exclusive mode.
+class DisplayTest : public HostTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An off-screen surface of the given size, every pixel `fill`; the fixture releases it.
+    IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height,
+                                    std::uint8_t fill = 0);
+
+    IDirectDraw* directDraw = nullptr;
+    WindowHandle window = 0;
+
+private:
+    std::vector<IDirectDrawSurface*> surfaces_;
+};
+
+// Sets every pixel of the surface to `value`.
+void Fill(IDirectDrawSurface& surface, std::uint8_t value);
+// The pixel at (x, y).
+[[nodiscard]] std::uint8_t PixelAt(const IDirectDrawSurface& surface, std::int32_t x,
+                                   std::int32_t y);
+
+// A fresh folder under the test's temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    // Path() + "/" + name.
+    [[nodiscard]] std::string File(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace zenk::testing

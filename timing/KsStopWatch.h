@@ -1,0 +1,35 @@
+#pragma once
+// TKsStopWatch: intervals in whole microseconds on the high-resolution performance counter.
+//
+// It calibrates its own overhead (one Start followed at once by Stop) at construction and at
+// every Reset, and Elapsed can subtract it. Start and Stop only read the counter; all
+// arithmetic happens in Elapsed, in 80-bit extended precision, each step rounded to nearest
+// with halves to even, the overhead subtracted before the final rounding. A result outside the
+// signed 32-bit range raises EInvalidOp and a zero counter frequency EZeroDivide (so the
+// constructor throws on a machine without a counter).
+
+#include <cstdint>
+
+namespace zenk {
+
+class TKsStopWatch {
+public:
+    TKsStopWatch();
+
+    void QueryFrequency();
+    void Reset();
+    void Start();
+    void Stop();
+    // Microseconds from the last Start to the last Stop, less the overhead if asked.
+    [[nodiscard]] std::int32_t Elapsed(bool subtractOverhead) const;
+
+    [[nodiscard]] long double Overhead() const { return FOverhead; }
+
+private:
+    long double FOverhead = 0;     // calibrated overhead, a whole number of microseconds
+    std::int64_t FFrequency = 0;   // counter ticks a second, read once
+    std::int64_t FStartCount = 0;  // counter at the last Start
+    std::int64_t FStopCount = 0;   // counter at the last Stop
+};
+
+}  // namespace zenk
