@@ -1,6 +1,7 @@
 #include "display/DirectDraw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -68,6 +69,14 @@ HRESULT IDirectDraw::GetDisplayMode(DDSURFACEDESC* desc) const {
 }
 
 namespace {
+
+void BlitRowsWithKey(const BlitRows& rows, bool keyRange, std::uint32_t low, std::uint32_t high) {
+    if (keyRange) {
+        BlitKeyed(rows, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
+    } else {
+        BlitOpaque(rows);
+    }
+}
 
 bool SizeAllowed(std::uint32_t width, std::uint32_t height) {
     return width >= 1 && height >= 1 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
@@ -179,19 +188,27 @@ HRESULT IDirectDrawSurface::BltFast(std::int32_t x, std::int32_t y, IDirectDrawS
     // A key range that no 8-bit value reaches keys nothing.
     const std::uint32_t low = from->key_.dwColorSpaceLowValue;
     const std::uint32_t high = std::min<std::uint32_t>(from->key_.dwColorSpaceHighValue, 255);
-    if (keyed && low <= high) {
-        BlitKeyed(rows, static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high));
-    } else if (this == from && rows.destination > rows.source) {
-        // Overlapping rows of one surface: copy from the bottom up.
-        for (std::int32_t row = rows.height - 1; row >= 0; --row) {
-            BlitOpaque({rows.destination + static_cast<std::ptrdiff_t>(row) * pitch_, pitch_,
-                        rows.source + static_cast<std::ptrdiff_t>(row) * pitch_, pitch_,
-                        rows.width, 1});
-        }
+    const bool keyRange = keyed && low <= high;
+    if (this == from) {
+        // A blit within one surface reads the rectangle as it was before the blit.
+        const std::vector<std::uint8_t> copy = from->Region(rect);
+        BlitRows buffered = rows;
+        buffered.source = copy.data();
+        buffered.sourcePitch = rows.width;
+        BlitRowsWithKey(buffered, keyRange, low, high);
     } else {
-        BlitOpaque(rows);
+        BlitRowsWithKey(rows, keyRange, low, high);
     }
     return DD_OK;
+}
+
+std::vector<std::uint8_t> IDirectDrawSurface::Region(const TRect& rect) const {
+    const auto width = static_cast<std::size_t>(rect.Right - rect.Left);
+    std::vector<std::uint8_t> copy(width * static_cast<std::size_t>(rect.Bottom - rect.Top));
+    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y)
+        std::memcpy(copy.data() + (y - rect.Top) * width,
+                    bits_.data() + static_cast<std::ptrdiff_t>(y) * pitch_ + rect.Left, width);
+    return copy;
 }
 
 HRESULT IDirectDrawSurface::Flip(IDirectDrawSurface* target, std::uint32_t flags) {

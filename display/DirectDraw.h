@@ -190,6 +190,8 @@ private:
 
     [[nodiscard]] bool FitsBlit(std::int32_t x, std::int32_t y, const TRect& source,
                                 const IDirectDrawSurface& from) const;
+    // The rectangle's pixels, row after row.
+    [[nodiscard]] std::vector<std::uint8_t> Region(const TRect& rect) const;
 
     std::uint32_t references_ = 1;
     std::int32_t width_;

@@ -4,19 +4,24 @@
 // It calibrates its own overhead (one Start followed at once by Stop) at construction and at
 // every Reset, and Elapsed can subtract it. Start and Stop only read the counter; all
 // arithmetic happens in Elapsed, in 80-bit extended precision, each step rounded to nearest
-// with halves to even, the overhead subtracted before the final rounding. A result outside the
-// signed 32-bit range raises EInvalidOp and a zero counter frequency EZeroDivide (so the
-// constructor throws on a machine without a counter).
+// with halves to even, the overhead subtracted before the final rounding. A result that does
+// not round into the signed 32-bit range raises EInvalidOp and a zero counter frequency
+// EZeroDivide (so the constructor throws on a machine without a counter); neither changes a
+// field. The frequency is read once, at construction; Reset does not read it again.
 
 #include <cstdint>
 
+#include "platform/Classes.h"
+
 namespace zenk {
 
-class TKsStopWatch {
+class TKsStopWatch : public TObject {
 public:
+    // Reads the frequency and calibrates; throws what Reset throws.
     TKsStopWatch();
 
     void QueryFrequency();
+    // Recalibrates the overhead; leaves it as it was if the calibration interval fails.
     void Reset();
     void Start();
     void Stop();

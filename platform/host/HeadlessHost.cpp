@@ -30,6 +30,7 @@ bool HeadlessHost::PollEvent(HostMessage& message) {
 
 // Nothing outside the driver can wake a headless loop, so waiting is one more poll.
 void HeadlessHost::WaitEvent() {
+    ++waits_;
     if (pollHook_) pollHook_();
 }
 

@@ -68,6 +68,7 @@ public:
     [[nodiscard]] const std::vector<ErrorBox>& ErrorBoxes() const { return errorBoxes_; }
     [[nodiscard]] const std::vector<CapturedPage>& Pages() const { return pages_; }
     [[nodiscard]] int Presents() const { return presents_; }
+    [[nodiscard]] int Waits() const { return waits_; }
     [[nodiscard]] int Restores() const { return restores_; }
     [[nodiscard]] bool FullScreen() const { return fullScreen_; }
     [[nodiscard]] bool WindowOpen() const { return window_ != 0; }
@@ -113,6 +114,7 @@ private:
     std::function<void(const Page&)> presentHook_;
     int beeps_ = 0;
     int presents_ = 0;
+    int waits_ = 0;
     int restores_ = 0;
     std::vector<ErrorBox> errorBoxes_;
     std::vector<CapturedPage> pages_;

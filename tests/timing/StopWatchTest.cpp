@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/SysUtils.h"
+#include "tests/common/Fixtures.h"
+#include "timing/KsStopWatch.h"
+
+namespace zenk {
+namespace {
+
+constexpr std::int64_t kTwoMegahertz = 2'000'000;
+
+class StopWatchTest : public testing::HostTest {
+protected:
+    // A stopwatch built on a counter at `frequency` whose calibration pair sees `step` ticks.
+    TKsStopWatch Make(std::int64_t frequency, std::int64_t step = 0) {
+        host.SetCounterFrequency(frequency);
+        host.SetCounterStep(step);
+        TKsStopWatch watch;
+        host.SetCounterStep(0);
+        return watch;
+    }
+
+    // Start at an arbitrary reading, Stop `ticks` later.
+    void Measure(TKsStopWatch& watch, std::int64_t ticks) {
+        host.SetCounter(1'000'000'007);
+        watch.Start();
+        host.SetCounter(1'000'000'007 + ticks);
+        watch.Stop();
+    }
+};
+
+TEST_F(StopWatchTest, CalibrationIsTheOverheadAndSubtractsToZero) {
+    struct Case {
+        std::int64_t frequency;
+        std::int64_t step;
+        long double overhead;
+    };
+    // 1.5 us rounds up to 2, so the subtracted reading is -0.5 and must come back as 0.
+    for (const Case c : {Case{kTwoMegahertz, 0, 0}, Case{kTwoMegahertz, 2, 1},
+                         Case{kTwoMegahertz, 3, 2}, Case{kTwoMegahertz, 5, 2},
+                         Case{1'000'000, 37, 37}}) {
+        SCOPED_TRACE(c.step);
+        const TKsStopWatch watch = Make(c.frequency, c.step);
+        EXPECT_EQ(watch.Overhead(), c.overhead);
+        EXPECT_EQ(watch.Elapsed(false), watch.Overhead());
+        EXPECT_EQ(watch.Elapsed(true), 0);
+    }
+}
+
+TEST_F(StopWatchTest, RoundsEachIntervalHalfToEven) {
+    struct Case {
+        std::int64_t frequency;
+        std::int64_t ticks;
+        std::int32_t plain;
+    };
+    for (const Case c : {Case{kTwoMegahertz, 5, 2}, Case{kTwoMegahertz, 7, 4},
+                         Case{kTwoMegahertz, 3, 2}, Case{kTwoMegahertz, 10, 5},
+                         Case{kTwoMegahertz, 1, 0}, Case{kTwoMegahertz, -1, 0},
+                         Case{kTwoMegahertz, -3, -2}, Case{kTwoMegahertz, -5, -2},
+                         // 0.3 us a tick: 3 ticks are 0.9 (up), 5 are 1.5 (even: 2).
+                         Case{3'333'333, 3, 1}, Case{3'333'333, 5, 2},
+                         // Multiplying first keeps 1 tick at 3 MHz at 0.333..., not 0.
+                         Case{3'000'000, 2, 1}}) {
+        SCOPED_TRACE(c.ticks);
+        TKsStopWatch watch = Make(c.frequency);
+        Measure(watch, c.ticks);
+        EXPECT_EQ(watch.Elapsed(false), c.plain);
+        EXPECT_EQ(watch.Elapsed(false), c.plain) << "Elapsed must not change the result";
+    }
+}
+
+TEST_F(StopWatchTest, SubtractsTheOverheadBeforeRounding) {
+    struct Case {
+        std::int64_t step;  // calibration ticks at 2 MHz
+        std::int64_t ticks;
+        std::int32_t subtracted;
+    };
+    // Overhead 1: 2.5 - 1 = 1.5 -> 2 and 3.5 - 1 = 2.5 -> 2 (the rounded counts less 1 would
+    // give 1 and 3); an interval shorter than the overhead goes negative.
+    for (const Case c : {Case{2, 5, 2}, Case{2, 7, 2}, Case{2, 0, -1}, Case{8, 3, -2},
+                         Case{8, -4, -6}}) {
+        SCOPED_TRACE(c.ticks);
+        TKsStopWatch watch = Make(kTwoMegahertz, c.step);
+        Measure(watch, c.ticks);
+        EXPECT_EQ(watch.Elapsed(true), c.subtracted);
+    }
+}
+
+TEST_F(StopWatchTest, StartAfterStopIsNegative) {
+    TKsStopWatch watch = Make(kTwoMegahertz);
+    host.SetCounterStep(9);
+    watch.Stop();
+    watch.Start();
+    EXPECT_EQ(watch.Elapsed(false), -4);  // -4.5 to even
+}
+
+TEST_F(StopWatchTest, ResultsMustRoundIntoTheInt32Range) {
+    struct Case {
+        std::int64_t frequency;
+        std::int64_t ticks;
+        std::optional<std::int32_t> result;  // empty: EInvalidOp
+    };
+    constexpr std::int64_t kTenMegahertz = 10'000'000;
+    for (const Case c : {
+             Case{kTenMegahertz, 21'474'836'474, 2'147'483'647},   // 2147483647.4
+             Case{kTwoMegahertz, 4'294'967'293, 2'147'483'646},    // 2147483646.5
+             Case{kTwoMegahertz, 4'294'967'295, std::nullopt},     // 2147483647.5 -> ...648
+             Case{1'000'000, 2'147'483'648, std::nullopt},
+             Case{kTwoMegahertz, -4'294'967'297, -2'147'483'647 - 1},  // -2147483648.5
+             Case{kTenMegahertz, -21'474'836'486, std::nullopt},  // -2147483648.6
+             Case{1'000'000, -2'147'483'649, std::nullopt},
+             // Readings at both ends of the counter: still finite, far out of range.
+             Case{1, INT64_MAX, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.ticks);
+        TKsStopWatch watch = Make(c.frequency);
+        Measure(watch, c.ticks);
+        if (c.result) {
+            EXPECT_EQ(watch.Elapsed(false), *c.result);
+        } else {
+            EXPECT_THROW((void)watch.Elapsed(false), EInvalidOp);
+            EXPECT_THROW((void)watch.Elapsed(true), EInvalidOp);
+        }
+    }
+}
+
+TEST_F(StopWatchTest, ZeroFrequencyFailsConstruction) {
+    host.SetCounterFrequency(0);
+    for (const std::int64_t step : {0, 1}) {
+        host.SetCounterStep(step);
+        EXPECT_THROW(TKsStopWatch{}, EZeroDivide);
+    }
+}
+
+TEST_F(StopWatchTest, ResetRecalibratesWithTheFirstFrequency) {
+    TKsStopWatch watch = Make(kTwoMegahertz, 2);
+    host.SetCounterFrequency(1'000'000);
+    host.SetCounterStep(6);
+    watch.Reset();
+    EXPECT_EQ(watch.Overhead(), 3);
+    Measure(watch, 9);
+    EXPECT_EQ(watch.Elapsed(false), 4);  // 4.5 to even
+    EXPECT_EQ(watch.Elapsed(true), 2);   // 4.5 - 3 = 1.5
+}
+
+TEST_F(StopWatchTest, FailedResetKeepsTheOverhead) {
+    TKsStopWatch watch = Make(1'000'000, 4);
+    host.SetCounterStep(3'000'000'000);
+    EXPECT_THROW(watch.Reset(), EInvalidOp);
+    EXPECT_EQ(watch.Overhead(), 4);
+}
+
+}  // namespace
+}  // namespace zenk
