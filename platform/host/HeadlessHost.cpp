@@ -58,6 +58,7 @@ void HeadlessHost::Beep() { ++beeps_; }
 
 void HeadlessHost::ShowError(const std::string& caption, const std::string& text) {
     errorBoxes_.push_back({caption, text});
+    if (errorHook_) errorHook_(errorBoxes_.back());
 }
 
 bool HeadlessHost::EnterFullScreen(WindowHandle window, std::int32_t, std::int32_t) {

@@ -60,6 +60,8 @@ public:
     void SetKeepPages(bool keep) { keepPages_ = keep; }
     // Called at every PollEvent: the driver's chance to act between the loop's steps.
     void SetPollHook(std::function<void()> hook) { pollHook_ = std::move(hook); }
+    // Called at every error box, as it would be shown.
+    void SetErrorHook(std::function<void(const ErrorBox&)> hook) { errorHook_ = std::move(hook); }
     // Called at every successful Present, with the page as the screen shows it.
     void SetPresentHook(std::function<void(const Page&)> hook) { presentHook_ = std::move(hook); }
 
@@ -112,6 +114,7 @@ private:
     WindowSettings windowSettings_;
     std::function<void()> pollHook_;
     std::function<void(const Page&)> presentHook_;
+    std::function<void(const ErrorBox&)> errorHook_;
     int beeps_ = 0;
     int presents_ = 0;
     int waits_ = 0;

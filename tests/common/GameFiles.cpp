@@ -1,0 +1,41 @@
+#include "tests/common/GameFiles.h"
+
+#include "tools/pictures/BmpWriter.h"
+#include "tools/pictures/JpegWriter.h"
+
+namespace zenk::testing {
+
+pictures::RgbImage BackgroundPicture(int width, int height) {
+    pictures::RgbImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.At(x, y);
+            p[0] = static_cast<std::uint8_t>((y / 16) % 6 * 51);
+            p[1] = static_cast<std::uint8_t>((x / 16) % 6 * 51);
+            p[2] = static_cast<std::uint8_t>((y / 96) % 6 * 51);
+        }
+    }
+    return image;
+}
+
+pictures::RgbImage ShipPicture() {
+    pictures::RgbImage image(64, 48);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool hole = x >= 28 && x < 36 && y >= 20 && y < 28;
+            std::uint8_t* p = image.At(x, y);
+            p[0] = hole ? 0 : 255;
+            p[1] = hole ? 0 : static_cast<std::uint8_t>(x * 4);
+            p[2] = hole ? 0 : 255;
+        }
+    }
+    return image;
+}
+
+void WriteGameFiles(const std::string& folder) {
+    pictures::WriteFileBytes(folder + "/Ozadje.jpg",
+                             pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
+    pictures::WriteFileBytes(folder + "/Ladja.bmp", pictures::EncodeBmp24(ShipPicture()));
+}
+
+}  // namespace zenk::testing

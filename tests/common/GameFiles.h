@@ -1,0 +1,20 @@
+#pragma once
+// The game's two data files, made by code: a background whose every pixel tells its row and
+// column apart, and a 64 x 48 ship without black pixels.
+
+#include <string>
+
+#include "tools/pictures/Pictures.h"
+
+namespace zenk::testing {
+
+// 640 x 480: colour changes along both axes, in steps coarse enough to survive JPEG and the
+// 8-bit palette.
+[[nodiscard]] pictures::RgbImage BackgroundPicture(int width = 640, int height = 480);
+// 64 x 48, no pixel black, a black (transparent) hole in the middle.
+[[nodiscard]] pictures::RgbImage ShipPicture();
+
+// Writes Ozadje.jpg and Ladja.bmp into `folder`.
+void WriteGameFiles(const std::string& folder);
+
+}  // namespace zenk::testing

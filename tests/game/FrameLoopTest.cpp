@@ -1,0 +1,189 @@
+// The game on the headless host: start-up, the frame gate, the scrolling strips, the lost
+// primary and teardown.
+
+#include <filesystem>
+#include <functional>
+
+#include "game/Salvek1.h"
+#include "game/uSalvek1.h"
+#include "platform/Forms.h"
+#include "tests/common/Fixtures.h"
+#include "tests/common/GameFiles.h"
+#include "tools/pictures/JpegWriter.h"
+
+namespace zenk::testing {
+namespace {
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteGameFiles(dir.Path());
+        host.SetMillisecondsStep(1);
+    }
+
+    // Runs the game until `pages` pages were shown, calling `between` at every loop turn, and
+    // keeps the background surface's pixels while the form still lives.
+    void RunUntilPages(int pages, std::function<void()> between = nullptr) {
+        host.SetPollHook([this, pages, between] {
+            if (background.empty() && Form1 != nullptr && Form1->Background() != nullptr) {
+                IDirectDrawSurface* surface = Form1->Background();
+                background.assign(surface->Bits(), surface->Bits() + 640 * 480);
+            }
+            if (between) between();
+            if (host.Presents() >= pages) Application->Terminate();
+        });
+        Salvek1();
+    }
+
+    // The page as the background shifted down by `offset`, ignoring the ship's rectangle.
+    void ExpectScrolledBy(const HeadlessHost::CapturedPage& page, int offset) {
+        for (int y = 0; y < 480; ++y) {
+            const int row = (y - offset + 480) % 480;
+            for (int x = 0; x < 640; x += 7) {
+                if (x >= 288 && x < 352 && y >= 240 && y < 288) continue;
+                ASSERT_EQ(page.At(x, y), background[row * 640 + x])
+                    << "offset " << offset << " at " << x << "," << y;
+            }
+        }
+    }
+
+    TempDir dir;
+    HeadlessHost host{dir.File("Salvek1")};
+    std::vector<std::uint8_t> background;
+};
+
+TEST_F(GameTest, TakesTheScreenAndScrollsTheBackgroundDownFiveRowsAFrame) {
+    RunUntilPages(4);
+    EXPECT_TRUE(host.ErrorBoxes().empty());
+    ASSERT_EQ(host.Pages().size(), 4u);
+    // The first flip shows what activation composed, at offset 0: the whole picture at (0, 0).
+    for (int k = 0; k < 4; ++k) ExpectScrolledBy(host.Pages()[k], 5 * k);
+    EXPECT_FALSE(host.FullScreen()) << "the display is given back at the end";
+    EXPECT_FALSE(host.WindowOpen());
+}
+
+TEST_F(GameTest, TheShipIsDrawnOverTheBackgroundWithItsHoleTransparent) {
+    RunUntilPages(2);
+    const auto& page = host.Pages()[1];  // offset 5, ship still at (288, 240)
+    EXPECT_NE(page.At(290, 242), background[(242 - 5) * 640 + 290]);
+    EXPECT_EQ(page.At(320, 264), background[(264 - 5) * 640 + 320]);
+}
+
+TEST_F(GameTest, FramesComeAtMostEvery30MillisecondsAcrossAClockWrap) {
+    host.SetMilliseconds(0xFFFFFFFFu - 40);
+    std::vector<std::uint32_t> ticks;
+    RunUntilPages(4, [&] {
+        if (Form1 != nullptr && (ticks.empty() || ticks.back() != Form1->LastTick()) &&
+            Form1->LastTick() != 0)
+            ticks.push_back(Form1->LastTick());
+    });
+    // Every idle call reads the clock once and it moves 1 ms per reading, so frames come
+    // exactly 30 ms apart; the third wraps past 2^32.
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_EQ(ticks[1] - ticks[0], 30u);
+    EXPECT_EQ(ticks[2] - ticks[1], 30u);
+    EXPECT_LT(ticks[2], ticks[0]) << "the clock wrapped";
+}
+
+TEST_F(GameTest, ALostPrimaryBeepsRestoresAndTheFrameGoesOn) {
+    int lostAt = -1;
+    RunUntilPages(4, [&] {
+        if (host.Presents() == 2 && lostAt < 0) {
+            lostAt = host.Presents();
+            host.SetPresentationLost(true);
+        }
+    });
+    EXPECT_EQ(host.Beeps(), 1);
+    EXPECT_EQ(host.Restores(), 1);
+    // The frame whose flip was lost still scrolled and composed: the page shown next is the
+    // one composed after it, two steps on.
+    ASSERT_EQ(host.Pages().size(), 4u);
+    ExpectScrolledBy(host.Pages()[1], 5);
+    ExpectScrolledBy(host.Pages()[2], 15);
+}
+
+TEST_F(GameTest, TeardownReleasesEachDisplayObjectOnceAfterTheSprites) {
+    IDirectDraw* directDraw = nullptr;
+    IDirectDrawSurface* primary = nullptr;
+    IDirectDrawSurface* backgroundSurface = nullptr;
+    RunUntilPages(1, [&] {
+        if (directDraw == nullptr && Form1 != nullptr && Form1->Primary() != nullptr) {
+            directDraw = Form1->DirectDraw();
+            primary = Form1->Primary();
+            backgroundSurface = Form1->Background();
+            directDraw->AddRef();
+            primary->AddRef();
+            backgroundSurface->AddRef();
+        }
+    });
+    ASSERT_NE(directDraw, nullptr);
+    EXPECT_EQ(primary->Release(), 0u);
+    EXPECT_EQ(backgroundSurface->Release(), 0u);
+    EXPECT_EQ(directDraw->Release(), 0u);
+}
+
+TEST_F(GameTest, ASmallerBackgroundFillsTheTopLeftAndLeavesTheRestWhite) {
+    pictures::WriteFileBytes(dir.File("Ozadje.jpg"),
+                             pictures::EncodeJpeg(BackgroundPicture(320, 240), {.quality = 95}));
+    RunUntilPages(1);
+    const auto& page = host.Pages()[0];
+    EXPECT_EQ(page.palette[page.At(639, 0)], 0xFFFFFFu);
+    EXPECT_EQ(page.palette[page.At(100, 479)], 0xFFFFFFu);
+    EXPECT_NE(page.palette[page.At(100, 100)], 0xFFFFFFu);
+}
+
+struct BadFile {
+    const char* name;
+    const char* file;
+    std::vector<std::uint8_t> bytes;  // empty and `missing`: no file at all
+    bool missing;
+    const char* textStart;
+};
+
+class BadDataTest : public GameTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
+    const BadFile& bad = GetParam();
+    if (bad.missing) {
+        std::filesystem::remove(dir.File(bad.file));
+    } else {
+        pictures::WriteFileBytes(dir.File(bad.file), bad.bytes);
+    }
+    int turns = 0;
+    host.SetPollHook([&] {
+        if (++turns == 200) Application->Terminate();
+    });
+    Salvek1();
+    ASSERT_EQ(host.ErrorBoxes().size(), 1u);
+    EXPECT_EQ(host.ErrorBoxes()[0].caption, "Zenk");
+    EXPECT_EQ(host.ErrorBoxes()[0].text.rfind(bad.textStart, 0), 0u) << host.ErrorBoxes()[0].text;
+    EXPECT_EQ(host.ErrorBoxes()[0].text.back(), '.');
+    EXPECT_EQ(host.Presents(), 0);
+    EXPECT_FALSE(host.FullScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadDataTest,
+    ::testing::Values(BadFile{"MissingBackground", "Ozadje.jpg", {}, true, "Cannot open file /"},
+                      BadFile{"EmptyBackground", "Ozadje.jpg", {}, false, "JPEG error #"},
+                      BadFile{"GarbageBackground", "Ozadje.jpg", {'n', 'o', 'p', 'e'}, false,
+                              "JPEG error #"},
+                      BadFile{"MissingShip", "Ladja.bmp", {}, true, "Cannot open file /"},
+                      BadFile{"ShortShip", "Ladja.bmp", {'B', 'M', 0, 0}, false,
+                              "Stream read error"},
+                      BadFile{"NotABitmap", "Ladja.bmp", std::vector<std::uint8_t>(64, 'x'),
+                              false, "Bitmap image is not valid"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(GameTest, WithoutAWindowNothingIsDrawnAndNothingCrashes) {
+    host.SetWindowFails(true);
+    int turns = 0;
+    host.SetPollHook([&] {
+        if (++turns == 100) Application->Terminate();
+    });
+    Salvek1();
+    EXPECT_EQ(host.Presents(), 0);
+}
+
+}  // namespace
+}  // namespace zenk::testing
