@@ -35,7 +35,8 @@ inline constexpr std::uint32_t NoColorKey = 0x1FFFFFFF;
 
 class TKsSprite : public TObject {
 public:
-    // Clip and bounds rectangles start as the whole display mode of `directDraw`.
+    // Clip and bounds rectangles start as the whole display mode of `directDraw`. A null
+    // `directDraw` (no display) leaves them (0, 0, 0, 0), and LoadFromFile then makes no surface.
     explicit TKsSprite(IDirectDraw* directDraw);
     // Releases the surface and leaves the manager that the sprite names.
     ~TKsSprite() override;
@@ -78,7 +79,8 @@ public:
     [[nodiscard]] std::int32_t MaxSpeedY() const { return FMaxSpeedY; }
     void SetMaxSpeedY(std::int32_t speed) { SetMaxSpeed(2, speed); }
     // A pixel value of the surface's format to skip when drawing, or NoColorKey. Needs a
-    // picture; without one only NoColorKey has an effect.
+    // picture: without one only the keyed flag changes, and a picture loaded later with the
+    // flag set but no key of its own draws nothing until the key is set again.
     void SetColorKey(std::uint32_t key);
     [[nodiscard]] TKsSpriteEvent OnMove() const { return FOnMove; }
     void SetOnMove(TKsSpriteEvent handler) { FOnMove = handler; }
@@ -93,23 +95,23 @@ private:
     void SetSpeed(int index, std::int32_t value);
     void SetMaxSpeed(int index, std::int32_t value);
 
-    std::int32_t FWidth = 0;                  // picture size, set by LoadFromFile
+    std::int32_t FWidth = 0;  // picture size, set by LoadFromFile
     std::int32_t FHeight = 0;
-    std::int32_t FX = 0;                      // left and top edge on the destination
+    std::int32_t FX = 0;  // left and top edge on the destination
     std::int32_t FY = 0;
-    IDirectDraw* FDirectDraw;                 // held, not owned
-    IDirectDrawSurface* FSurface = nullptr;   // the picture; owned
-    bool FColorKeyed = false;                 // Draw asks for the source colour key
+    IDirectDraw* FDirectDraw;                // held, not owned
+    IDirectDrawSurface* FSurface = nullptr;  // the picture; owned
+    bool FColorKeyed = false;                // Draw asks for the source colour key
     TKsSpriteEvent FOnMove;
     TKsSpriteEvent FOnLeave;
     bool FVisible = true;
-    TRect FClipRect;                          // Draw confines the picture to it
-    TRect FBoundsRect;                        // tested after every step
-    bool FInside = true;                      // wholly inside after the last step; arms OnLeave
-    TKsSpriteManager* FManager = nullptr;     // set by the manager's Add; not owned
-    std::int32_t FSpeedX = 0;                 // pixels a step
+    TRect FClipRect;                       // Draw confines the picture to it
+    TRect FBoundsRect;                     // tested after every step
+    bool FInside = true;                   // wholly inside after the last step; arms OnLeave
+    TKsSpriteManager* FManager = nullptr;  // set by the manager's Add; not owned
+    std::int32_t FSpeedX = 0;              // pixels a step
     std::int32_t FSpeedY = 0;
-    std::int32_t FMaxSpeedX = 0;              // largest magnitude SpeedX accepts
+    std::int32_t FMaxSpeedX = 0;  // largest magnitude SpeedX accepts
     std::int32_t FMaxSpeedY = 0;
 };
 
