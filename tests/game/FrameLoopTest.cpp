@@ -138,6 +138,7 @@ struct BadFile {
     std::vector<std::uint8_t> bytes;  // empty and `missing`: no file at all
     bool missing;
     const char* textStart;
+    friend void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
 };
 
 class BadDataTest : public GameTest, public ::testing::WithParamInterface<BadFile> {};

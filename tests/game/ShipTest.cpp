@@ -77,6 +77,7 @@ struct KeyCase {
     const char* script;
     int frames;
     std::vector<std::string> ships;  // "X Y SPEEDX SPEEDY" after each frame
+    friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ShipKeysTest : public ReplayTest, public ::testing::WithParamInterface<KeyCase> {};

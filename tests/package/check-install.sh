@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, then builds the example project against it with
+# find_package, as another project would.
+set -euo pipefail
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in lib/zenk/Salvek1 lib/zenk/Ozadje.jpg lib/zenk/Ladja.bmp include/zenk/sprites/KsSprites.h \
+         lib/cmake/Zenk/ZenkConfig.cmake; do
+  [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+cmake -S "$source/examples/sprite" -B "$work/example" -G Ninja \
+      -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/example" >/dev/null
+[ -x "$work/example/sprite-example" ] && echo "example built against the installed engine"
