@@ -25,7 +25,7 @@ protected:
         options.frames = frames;
         options.keys = replay::ParseKeys(keys);
         std::vector<std::string> lines;
-        replay::Run(options, [&](const std::string& line) { lines.push_back(line); });
+        replay::Run(options, [&](std::string_view line) { lines.emplace_back(line); });
         return lines;
     }
 

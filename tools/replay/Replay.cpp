@@ -1,11 +1,14 @@
 #include "tools/replay/Replay.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
@@ -14,6 +17,12 @@
 #include "tools/pictures/PngWriter.h"
 
 namespace zenk::replay {
+
+const ScriptKey kScriptKeys[5] = {{"Left", VK_LEFT},
+                                  {"Right", VK_RIGHT},
+                                  {"Up", VK_UP},
+                                  {"Down", VK_DOWN},
+                                  {"Escape", VK_ESCAPE}};
 
 namespace {
 
@@ -39,20 +48,15 @@ std::set<int> ParseFrameList(const std::string& text) {
     return frames;
 }
 
-std::vector<std::vector<std::int32_t>> ReadKeys(const std::string& path) {
+std::vector<KeySet> ReadKeys(const std::string& path) {
     std::ifstream file(path);
     if (!file) throw UsageError("cannot read the keys file " + path);
     return ParseKeys(file);
 }
 
-std::int32_t KeyNamed(const std::string& name, int line) {
-    static const struct {
-        const char* name;
-        std::int32_t key;
-    } keys[] = {{"Left", VK_LEFT}, {"Right", VK_RIGHT}, {"Up", VK_UP}, {"Down", VK_DOWN},
-                {"Escape", VK_ESCAPE}};
-    for (const auto& k : keys)
-        if (name == k.name) return k.key;
+KeySet KeyNamed(const std::string& name, int line) {
+    for (std::size_t i = 0; i < std::size(kScriptKeys); ++i)
+        if (name == kScriptKeys[i].name) return static_cast<KeySet>(1u << i);
     throw UsageError("unknown key '" + name + "' on line " + std::to_string(line) +
                      " of the keys file (known: Left Right Up Down Escape)");
 }
@@ -72,18 +76,20 @@ pictures::RgbImage ToRgb(const Page& page) {
     return image;
 }
 
-std::string FrameLine(int frame, const HeadlessHost& host) {
-    std::string line = "frame " + std::to_string(frame) + " tick " +
-                       std::to_string(Form1->LastTick()) + " offset " +
-                       std::to_string(Form1->ScrollOffset()) + " beeps " +
-                       std::to_string(host.Beeps());
+// Formats the frame's line into `line` without allocating: a run may be millions of frames.
+std::string_view FrameLine(int frame, const HeadlessHost& host, std::span<char> line) {
+    int length = std::snprintf(line.data(), line.size(), "frame %d tick %u offset %d beeps %d",
+                               frame, Form1->LastTick(), Form1->ScrollOffset(), host.Beeps());
     const TKsSpriteManager* sprites = Form1->Sprites();
     for (std::int32_t i = 0; sprites != nullptr && i < sprites->Count(); ++i) {
         const TKsSprite& s = *sprites->Items(i);
-        line += " sprite " + std::to_string(s.X()) + " " + std::to_string(s.Y()) + " " +
-                std::to_string(s.SpeedX()) + " " + std::to_string(s.SpeedY());
+        const auto room = line.size() - static_cast<std::size_t>(length);
+        const int more = std::snprintf(line.data() + length, room, " sprite %d %d %d %d", s.X(),
+                                       s.Y(), s.SpeedX(), s.SpeedY());
+        if (more < 0 || static_cast<std::size_t>(more) >= room) break;
+        length += more;
     }
-    return line;
+    return {line.data(), static_cast<std::size_t>(length)};
 }
 
 // Drives one run: the host's hooks and the idle handler wrapped around the game's own.
@@ -114,9 +120,11 @@ private:
             return;
         }
         host_.ReleaseAllKeys();
-        if (static_cast<std::size_t>(made_) < options_.keys.size())
-            for (std::int32_t key : options_.keys[static_cast<std::size_t>(made_)])
-                host_.PressKey(key);
+        const KeySet held = static_cast<std::size_t>(made_) < options_.keys.size()
+                                ? options_.keys[static_cast<std::size_t>(made_)]
+                                : KeySet{0};
+        for (std::size_t i = 0; i < std::size(kScriptKeys); ++i)
+            if ((held >> i & 1) != 0) host_.PressKey(kScriptKeys[i].virtualKey);
         host_.SetPresentationLost(options_.lose.contains(made_ + 1));
     }
 
@@ -133,7 +141,7 @@ private:
         game_(sender, done);
         if (Form1->LastTick() == before) return;
         lastFrameClock_ = Form1->LastTick();
-        output_(FrameLine(++made_, host_));
+        output_(FrameLine(++made_, host_, line_));
         // Only the game terminates from inside its idle handler: its main form was closed.
         if (Application->Terminated()) output_("closed");
     }
@@ -153,6 +161,7 @@ private:
     TIdleEvent game_;
     std::function<void(TObject*, bool&)> idle_ = [this](TObject* s, bool& d) { Idle(s, d); };
     const TIdleEvent wrapper_ = TIdleEvent::Bind(&idle_);
+    std::array<char, 4096> line_{};  // room for a frame line with many sprites
     int turns_ = 0;
     int made_ = 0;
     std::uint32_t lastFrameClock_ = options_.startTick;
@@ -192,14 +201,14 @@ Options ParseArguments(const std::vector<std::string>& arguments,
     return options;
 }
 
-std::vector<std::vector<std::int32_t>> ParseKeys(std::istream& script) {
-    std::vector<std::vector<std::int32_t>> frames;
+std::vector<KeySet> ParseKeys(std::istream& script) {
+    std::vector<KeySet> frames;
     std::string line;
     while (std::getline(script, line)) {
-        std::vector<std::int32_t>& held = frames.emplace_back();
+        KeySet& held = frames.emplace_back();
         std::stringstream names(line);
         std::string name;
-        while (names >> name) held.push_back(KeyNamed(name, static_cast<int>(frames.size())));
+        while (names >> name) held |= KeyNamed(name, static_cast<int>(frames.size()));
     }
     return frames;
 }

@@ -15,14 +15,25 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zenk::replay {
 
+// The keys held in one frame, a bit each, in the order of kScriptKeys.
+using KeySet = std::uint8_t;
+
+// The keys a script names, by name and virtual-key code.
+struct ScriptKey {
+    const char* name;
+    std::int32_t virtualKey;
+};
+extern const ScriptKey kScriptKeys[5];
+
 struct Options {
     std::string exeDir;                           // the game's folder, where its data lies
     int frames = 100;
-    std::vector<std::vector<std::int32_t>> keys;  // keys[K - 1]: virtual keys held in frame K
+    std::vector<KeySet> keys;                     // keys[K - 1]: held in frame K
     std::string pngDir;                           // empty: no pictures
     std::uint32_t startTick = 1000;
     std::uint32_t idleMs = 1;
@@ -43,11 +54,11 @@ public:
 
 // Line K lists the keys held during frame K: Left, Right, Up, Down, Escape, separated by
 // spaces; an empty line holds none.
-[[nodiscard]] std::vector<std::vector<std::int32_t>> ParseKeys(std::istream& script);
+[[nodiscard]] std::vector<KeySet> ParseKeys(std::istream& script);
 
 [[nodiscard]] std::string Usage();
 
-using Output = std::function<void(const std::string& line)>;
+using Output = std::function<void(std::string_view line)>;
 
 void Run(const Options& options, const Output& output);
 

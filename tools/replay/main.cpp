@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        replay::Run(options, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        replay::Run(options, [](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+        });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zenk-replay: %s\n", error.what());
         return 1;
