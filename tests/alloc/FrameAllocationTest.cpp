@@ -1,0 +1,83 @@
+// The frame path allocates nothing: every operator new and malloc of this executable is counted
+// while the game makes a thousand frames on the headless host.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "game/Salvek1.h"
+#include "game/uSalvek1.h"
+#include "platform/Forms.h"
+#include "platform/host/HeadlessHost.h"
+#include "tests/common/Fixtures.h"
+#include "tests/common/GameFiles.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void __libc_free(void* pointer);
+
+void* malloc(std::size_t size) {
+    ++allocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    ++allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+    ++allocations;
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer) { __libc_free(pointer); }
+}
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = __libc_malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* pointer) noexcept { __libc_free(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { __libc_free(pointer); }
+
+namespace zenk::testing {
+namespace {
+
+TEST(FrameAllocation, AThousandFramesAfterTheFirstAllocateNothing) {
+    TempDir dir;
+    WriteGameFiles(dir.Path());
+    HeadlessHost host(dir.File("Salvek1"));
+    host.SetKeepPages(false);
+    host.SetMillisecondsStep(1);
+    constexpr int kFrames = 1000;
+    long atFirstFrame = -1;
+    long atLastFrame = -1;
+    int turns = 0;
+    host.SetPollHook([&] {
+        const int shown = host.Presents();
+        if (shown == 1 && atFirstFrame < 0) atFirstFrame = allocations.load();
+        // Steer through all the keys and lose the screen now and then, as a player would.
+        host.ReleaseAllKeys();
+        const std::int32_t keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+        host.PressKey(keys[(shown / 50) % 4]);
+        host.SetPresentationLost(++turns % 3001 == 0);
+        if (shown >= 1 + kFrames) {
+            atLastFrame = allocations.load();
+            Application->Terminate();
+        }
+    });
+    Salvek1();
+    ASSERT_GT(atFirstFrame, 0) << "start-up allocates, so the counting works";
+    EXPECT_GT(host.Beeps(), 0);
+    EXPECT_EQ(atLastFrame - atFirstFrame, 0) << "allocations in " << kFrames << " frames";
+}
+
+}  // namespace
+}  // namespace zenk::testing
