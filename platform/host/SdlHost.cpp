@@ -1,27 +1,401 @@
 #include "platform/host/SdlHost.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/host/KeyLatch.h"
+
 namespace zenk {
 
-struct SdlHost::State {};
+namespace {
 
-SdlHost::SdlHost() { throw NoDisplay("not yet"); }
-SdlHost::~SdlHost() = default;
-WindowHandle SdlHost::CreateWindow(const WindowSettings&) { return 0; }
-void SdlHost::DestroyWindow(WindowHandle) {}
-bool SdlHost::PollEvent(HostMessage&) { return false; }
-void SdlHost::WaitEvent() {}
-bool SdlHost::KeyIsDown(std::int32_t) const { return false; }
-bool SdlHost::KeyPressedSinceLastQuery(std::int32_t) { return false; }
-std::uint32_t SdlHost::Milliseconds() { return 0; }
-std::int64_t SdlHost::CounterFrequency() const { return 1; }
-std::int64_t SdlHost::Counter() { return 0; }
-void SdlHost::Beep() {}
-void SdlHost::ShowError(const std::string&, const std::string&) {}
-bool SdlHost::EnterFullScreen(WindowHandle, std::int32_t, std::int32_t) { return false; }
-void SdlHost::LeaveFullScreen() {}
-bool SdlHost::Present(const Page&) { return false; }
-bool SdlHost::RestorePresentation() { return false; }
-std::int32_t SdlHost::DesktopBitsPerPixel() const { return 32; }
-std::string SdlHost::ExecutablePath() const { return {}; }
+using Clock = std::chrono::steady_clock;
+static_assert(Clock::is_steady, "the counter and the millisecond clock must never go back");
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// The beep: a short, quiet square tone.
+constexpr int kToneRate = 44100;
+constexpr int kToneHertz = 880;
+constexpr int kToneMilliseconds = 80;
+constexpr int kFadeSamples = kToneRate / 200;  // 5 ms ramps keep the edges from clicking
+constexpr double kToneAmplitude = 0.08 * 32767;
+
+constexpr Uint32 kLostWindowFlags = SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
+
+std::int32_t VirtualKeyOf(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_LEFT:
+            return VK_LEFT;
+        case SDL_SCANCODE_RIGHT:
+            return VK_RIGHT;
+        case SDL_SCANCODE_UP:
+            return VK_UP;
+        case SDL_SCANCODE_DOWN:
+            return VK_DOWN;
+        case SDL_SCANCODE_ESCAPE:
+            return VK_ESCAPE;
+        default:
+            return -1;
+    }
+}
+
+std::string NoDisplayText(const std::string& reason) {
+    return "no display could be opened (" + reason +
+           "). Run it on a desktop, or under a virtual one: "
+           "xvfb-run -s \"-screen 0 1024x768x24\" build/bin/Salvek1";
+}
+
+bool ShowsPictures(const std::string& videoDriver) {
+    return videoDriver != "offscreen" && videoDriver != "dummy";
+}
+
+// The smallest mode that holds width x height, else the desktop's own.
+SDL_DisplayMode FullScreenMode(int display, int width, int height) {
+    const SDL_DisplayMode wanted{0, width, height, 0, nullptr};
+    SDL_DisplayMode mode{};
+    if (SDL_GetClosestDisplayMode(display, &wanted, &mode) == nullptr)
+        SDL_GetDesktopDisplayMode(display, &mode);
+    return mode;
+}
+
+std::vector<Sint16> ToneSamples() {
+    constexpr int count = kToneRate * kToneMilliseconds / 1000;
+    constexpr int halfPeriod = kToneRate / (2 * kToneHertz);
+    std::vector<Sint16> samples(count);
+    for (int i = 0; i < count; ++i) {
+        const double ramp =
+            std::min({1.0, double(i) / kFadeSamples, double(count - 1 - i) / kFadeSamples});
+        const double level = (i / halfPeriod) % 2 == 0 ? kToneAmplitude : -kToneAmplitude;
+        samples[i] = static_cast<Sint16>(std::lround(level * ramp));
+    }
+    return samples;
+}
+
+// One pass from palette indices to opaque ARGB8888, over the rows both sides have.
+void ConvertPage(const Page& page, void* pixels, int pitch, int width, int height) {
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = (*page.palette)[i] | 0xFF000000u;
+    const int columns = std::min(width, page.width);
+    const int rows = std::min(height, page.height);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* from = page.pixels + static_cast<std::ptrdiff_t>(y) * page.pitch;
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                    static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < columns; ++x) to[x] = colours[from[x]];
+    }
+}
+
+}  // namespace
+
+struct SdlHost::State {
+    std::optional<HostMessage> Handle(const SDL_Event& event);
+    bool CreatePresentation();
+    bool TakeDisplay();
+    void GiveBackDisplay();
+    bool CreateTexture();
+    void DestroyPresentation();
+    bool OpenAudio();
+
+    SDL_Window* window = nullptr;      // owned; the one window
+    SDL_Renderer* renderer = nullptr;  // owned while full screen
+    SDL_Texture* texture = nullptr;    // owned; the page's pixels, width x height
+    SDL_Rect windowed{};               // where the window was before it took the display
+    std::int32_t width = 0;            // of the full-screen page
+    std::int32_t height = 0;
+    bool fullScreen = false;
+    bool lost = false;             // Present shows nothing until RestorePresentation
+    bool textureLost = false;      // the device reset: the texture must be made again
+    std::int32_t desktopBits = 0;  // read at start-up
+    KeyLatch keys;
+    int pendingCloses = 0;        // close requests WaitEvent heard, for PollEvent
+    bool audioTried = false;      // audio is opened once, at the first beep
+    SDL_AudioDeviceID audio = 0;  // 0 where there is no audio device
+    std::vector<Sint16> tone;     // the beep, mono at kToneRate; SDL converts it
+};
+
+std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            return HostMessage::CloseRequest;
+        case SDL_KEYDOWN:
+            if (event.key.repeat == 0) keys.Press(VirtualKeyOf(event.key.keysym.scancode));
+            break;
+        case SDL_KEYUP:
+            keys.Release(VirtualKeyOf(event.key.keysym.scancode));
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            textureLost = true;
+            lost = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            lost = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    return HostMessage::CloseRequest;
+                // A key released while another window has the focus never reports its release.
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    keys.ReleaseAll();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool SdlHost::State::TakeDisplay() {
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    const SDL_DisplayMode mode = FullScreenMode(display, width, height);
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    // Without a window manager nobody hears the full-screen request, so the window first covers
+    // the display by itself; a window manager then finds it at the right place already.
+    SDL_Rect bounds{};
+    SDL_GetDisplayBounds(display, &bounds);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, mode.w, mode.h);
+    return SDL_SetWindowDisplayMode(window, &mode) == 0 &&
+           SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+void SdlHost::State::GiveBackDisplay() {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+}
+
+// Before the window moves: making a renderer may make the window again, where it first was.
+bool SdlHost::State::CreatePresentation() {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) return false;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    // Where the mode differs from the page, the logical size scales it up nearest-pixel and
+    // letterboxes it.
+    return SDL_RenderSetLogicalSize(renderer, width, height) == 0 && CreateTexture();
+}
+
+bool SdlHost::State::CreateTexture() {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+    return texture != nullptr;
+}
+
+void SdlHost::State::DestroyPresentation() {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    texture = nullptr;
+    renderer = nullptr;
+}
+
+bool SdlHost::State::OpenAudio() {
+    if (audioTried) return audio != 0;
+    audioTried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = kToneRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    // No allowed changes: SDL converts to whatever the device really plays.
+    audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (audio == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    tone = ToneSamples();
+    SDL_PauseAudioDevice(audio, 0);
+    return true;
+}
+
+SdlHost::SdlHost() : state_(std::make_unique<State>()) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // One 640 x 480 page a frame needs no GPU, and where there is none an OpenGL renderer is
+    // software OpenGL: measured under Xvfb, a present costs 1.1 ms with SDL's software renderer,
+    // 3.3 ms through OpenGL, 3.0 ms when the window surface itself is a GL texture. Both hints
+    // yield to SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM must arrive as SDL_QUIT, i.e. as a close request.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw NoDisplay(NoDisplayText(SDL_GetError()));
+    // Without a display SDL falls back to drivers that show nothing; those count only when
+    // asked for by name.
+    if (!ShowsPictures(SDL_GetCurrentVideoDriver()) &&
+        SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+        SDL_Quit();
+        throw NoDisplay(NoDisplayText("neither DISPLAY nor WAYLAND_DISPLAY names one"));
+    }
+    SDL_DisplayMode desktop{};
+    state_->desktopBits =
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
+}
+
+SdlHost::~SdlHost() {
+    if (state_->audio != 0) SDL_CloseAudioDevice(state_->audio);
+    state_->DestroyPresentation();
+    if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
+    SDL_Quit();
+}
+
+WindowHandle SdlHost::CreateWindow(const WindowSettings& settings) {
+    if (state_->window != nullptr) return 0;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    state_->window = SDL_CreateWindow(settings.caption.c_str(), settings.left, settings.top,
+                                      settings.clientWidth, settings.clientHeight, flags);
+    if (state_->window == nullptr) return 0;
+    SDL_ShowCursor(settings.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    return SDL_GetWindowID(state_->window);
+}
+
+void SdlHost::DestroyWindow(WindowHandle window) {
+    if (state_->window == nullptr || window != SDL_GetWindowID(state_->window)) return;
+    LeaveFullScreen();
+    SDL_DestroyWindow(state_->window);
+    state_->window = nullptr;
+}
+
+bool SdlHost::PollEvent(HostMessage& message) {
+    if (state_->pendingCloses > 0) {
+        --state_->pendingCloses;
+        message = HostMessage::CloseRequest;
+        return true;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (const auto heard = state_->Handle(event)) {
+            message = *heard;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SdlHost::WaitEvent() {
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) == 0) return;
+    if (state_->Handle(event) == HostMessage::CloseRequest) ++state_->pendingCloses;
+}
+
+bool SdlHost::KeyIsDown(std::int32_t virtualKey) const { return state_->keys.IsDown(virtualKey); }
+
+bool SdlHost::KeyPressedSinceLastQuery(std::int32_t virtualKey) {
+    return state_->keys.TakePressed(virtualKey);
+}
+
+std::uint32_t SdlHost::Milliseconds() {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+    // Truncated on purpose: the clock wraps every 2^32 ms, as its callers expect.
+    return static_cast<std::uint32_t>(now.count());
+}
+
+std::int64_t SdlHost::CounterFrequency() const { return kNanosecondsPerSecond; }
+
+std::int64_t SdlHost::Counter() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+void SdlHost::Beep() {
+    if (!state_->OpenAudio()) return;
+    const auto bytes = static_cast<Uint32>(state_->tone.size() * sizeof(Sint16));
+    // Beeps that come faster than they play are dropped rather than queued without end.
+    if (SDL_GetQueuedAudioSize(state_->audio) >= bytes) return;
+    SDL_QueueAudio(state_->audio, state_->tone.data(), bytes);
+}
+
+void SdlHost::ShowError(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return;
+    SDL_Window* const window = state_->window;
+    // A full-screen window would hide the box; the display comes back after it.
+    const bool leave = state_->fullScreen;
+    if (leave) state_->GiveBackDisplay();
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window);
+    if (leave) state_->TakeDisplay();
+}
+
+bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) {
+    State& s = *state_;
+    if (s.window == nullptr || window != SDL_GetWindowID(s.window)) return false;
+    LeaveFullScreen();
+    s.width = width;
+    s.height = height;
+    if (!s.CreatePresentation()) {
+        s.DestroyPresentation();
+        return false;
+    }
+    s.fullScreen = true;
+    if (!s.TakeDisplay()) {
+        LeaveFullScreen();
+        return false;
+    }
+    return true;
+}
+
+void SdlHost::LeaveFullScreen() {
+    State& s = *state_;
+    s.DestroyPresentation();
+    if (s.fullScreen) s.GiveBackDisplay();
+    s.fullScreen = false;
+    s.lost = false;
+    s.textureLost = false;
+}
+
+bool SdlHost::Present(const Page& page) {
+    State& s = *state_;
+    // The window's flags, not its queued events: a switch to full screen may queue a hide
+    // and a show that are both long over.
+    if (s.fullScreen && (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) s.lost = true;
+    if (s.lost || s.texture == nullptr) return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) != 0) return false;
+    ConvertPage(page, pixels, pitch, s.width, s.height);
+    SDL_UnlockTexture(s.texture);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+    return true;
+}
+
+bool SdlHost::RestorePresentation() {
+    State& s = *state_;
+    if (!s.lost) return s.renderer != nullptr;
+    if (s.renderer == nullptr || (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0)
+        return false;
+    if (s.textureLost && !s.CreateTexture()) return false;
+    s.textureLost = false;
+    s.lost = false;
+    return true;
+}
+
+std::int32_t SdlHost::DesktopBitsPerPixel() const { return state_->desktopBits; }
+
+std::string SdlHost::ExecutablePath() const {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
 
 }  // namespace zenk

@@ -7,8 +7,13 @@
 // scaling, letterboxed) where the mode cannot change. Each Present converts the 8-bit page
 // through its palette straight into the pixels SDL shows. The beep is a short tone, silent
 // where there is no audio device; the error box is SDL's message box, and the same text goes
-// to stderr so that a user without a desktop still sees it. A window-manager close request
-// (Alt+F4) or SIGTERM arrives as HostMessage::CloseRequest.
+// to stderr so that a user without a desktop still sees it; with the environment variable
+// ZENK_NO_MESSAGE_BOX set (to anything) only stderr gets it, so that unattended runs never
+// wait for a click. A window-manager close request (Alt+F4), SIGINT or SIGTERM arrives as
+// HostMessage::CloseRequest. The presentation counts as lost while the full-screen window is
+// minimised or hidden and after SDL resets the render targets or device.
+// One window at a time: a second CreateWindow returns 0. Without a display the constructor
+// throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one).
 
 #include <memory>
 #include <stdexcept>

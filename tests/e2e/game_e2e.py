@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The real Salvek1 on a virtual X display of exactly 640 x 480, so that full screen is the
+whole root window. Screenshots come from xwd and are compared as raw pixel rows.
+
+  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it, status 0
+  game_e2e.py SALVEK1 ship     Right moves the ship to the right edge, where it stops; Escape ends it
+  game_e2e.py SALVEK1 nodisplay  without a display: a clear message and a non-zero status
+
+Exits 77 (skipped) where Xvfb, xwd or xdotool is missing."""
+
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+SKIPPED = 77
+WIDTH, HEIGHT = 640, 480
+SCROLL_STEP = 5
+SHIP_WIDTH, SHIP_START_X = 64, 288
+EXIT_SECONDS = 5
+
+
+def fail(message):
+    sys.exit(f"e2e: {message}")
+
+
+class Screenshot:
+    """The root window as raw rows of 32-bit pixels, read from xwd's dump."""
+
+    HEADER = struct.Struct(">25I")
+
+    def __init__(self, dump):
+        fields = self.HEADER.unpack_from(dump)
+        header_size, width, height = fields[0], fields[4], fields[5]
+        bits_per_pixel, bytes_per_line, colours = fields[11], fields[12], fields[19]
+        if (width, height, bits_per_pixel) != (WIDTH, HEIGHT, 32):
+            fail(f"expected a {WIDTH} x {HEIGHT} x 32-bit root, xwd gave "
+                 f"{width} x {height} x {bits_per_pixel}")
+        start = header_size + 12 * colours
+        self.rows = [dump[start + y * bytes_per_line:start + y * bytes_per_line + 4 * WIDTH]
+                     for y in range(HEIGHT)]
+
+    def is_blank(self):
+        return len(set(self.rows)) == 1
+
+
+def shifted_row(shot, y, shift):
+    """Row y of shot's picture moved down by shift rows, wrapping."""
+    return shot.rows[(y - shift) % HEIGHT]
+
+
+def rows_matching(before, after, shift):
+    return sum(after.rows[y] == shifted_row(before, y, shift) for y in range(HEIGHT))
+
+
+def scroll_between(before, after):
+    """The downward shift that best turns before into after, and how many rows it explains."""
+    shift = max(range(1, HEIGHT), key=lambda d: rows_matching(before, after, d))
+    return shift, rows_matching(before, after, shift)
+
+
+def moving_columns(before, after, shift):
+    """First and last column that the scroll does not explain: the ship, wherever it was in
+    either shot. Rows that differ nearly everywhere are not the ship's and are left out."""
+    columns = set()
+    for y in range(HEIGHT):
+        expected, actual = shifted_row(before, y, shift), after.rows[y]
+        if expected == actual:
+            continue
+        differing = [x for x in range(WIDTH) if expected[4 * x:4 * x + 4] != actual[4 * x:4 * x + 4]]
+        if len(differing) < WIDTH // 3:
+            columns.update(differing)
+    if not columns:
+        fail("no ship on the screen: nothing stays in place while the picture scrolls")
+    return min(columns), max(columns)
+
+
+class VirtualDisplay:
+    """An Xvfb of its own on a free display number; stopped on leaving."""
+
+    def __enter__(self):
+        reader, writer = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[writer], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            if not select.select([reader], [], [], max(0, deadline - time.monotonic()))[0]:
+                self.server.kill()
+                fail("Xvfb did not report a display number")
+            chunk = os.read(reader, 16)
+            if not chunk:
+                fail(f"Xvfb stopped at start with status {self.server.wait()}")
+            number += chunk
+        os.close(reader)
+        self.name = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *error):
+        self.server.terminate()
+        self.server.wait()
+
+    def run(self, *command):
+        environment = dict(os.environ, DISPLAY=self.name)
+        return subprocess.run(command, env=environment, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, check=True).stdout
+
+    def screenshot(self):
+        return Screenshot(self.run("xwd", "-root", "-silent"))
+
+
+class Game:
+    """Salvek1 on the given display, errors on stderr only; killed on leaving if still alive."""
+
+    def __init__(self, program, display):
+        environment = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        environment.update(DISPLAY=display.name, SDL_VIDEODRIVER="x11", ZENK_NO_MESSAGE_BOX="1")
+        self.process = subprocess.Popen([program], env=environment, stderr=subprocess.PIPE,
+                                        text=True)
+        self.display = display
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *error):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    def check_alive(self):
+        if self.process.poll() is not None:
+            fail(f"Salvek1 ended early with status {self.process.returncode}: "
+                 f"{self.process.stderr.read().strip()}")
+
+    def first_picture(self):
+        """The first screenshot that shows something."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            self.check_alive()
+            shot = self.display.screenshot()
+            if not shot.is_blank():
+                return shot
+            time.sleep(0.2)
+        fail("the screen stayed blank")
+
+    def scrolled_pair(self):
+        """Two screenshots some frames apart and the scroll between them."""
+        before = self.first_picture()
+        for _ in range(20):
+            time.sleep(0.15)
+            after = self.display.screenshot()
+            shift, matching = scroll_between(before, after)
+            if after.rows != before.rows:
+                return before, after, shift, matching
+        fail("the picture does not move")
+
+    def expect_exit(self, how):
+        try:
+            status = self.process.wait(timeout=EXIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            fail(f"Salvek1 still runs {EXIT_SECONDS} s after {how}")
+        if status != 0:
+            fail(f"Salvek1 ended with status {status} after {how}: "
+                 f"{self.process.stderr.read().strip()}")
+
+
+def check_scroll(shift, matching):
+    # Most rows are background; the ship's rows and those it passed over are the rest.
+    if matching < HEIGHT * 3 // 4:
+        fail(f"no downward scroll explains the change: best {shift} rows, {matching} of {HEIGHT} match")
+    if shift % SCROLL_STEP != 0:
+        fail(f"the picture moved down {shift} rows, not a multiple of {SCROLL_STEP}")
+
+
+def scroll_case(program):
+    with VirtualDisplay() as display, Game(program, display) as game:
+        _, _, shift, matching = game.scrolled_pair()
+        check_scroll(shift, matching)
+        game.process.send_signal(signal.SIGTERM)
+        game.expect_exit("SIGTERM")
+    print(f"e2e: scrolled down {shift} rows ({matching} of {HEIGHT} rows match); SIGTERM ended it")
+
+
+def expect_ship_at(game, x, when):
+    """The columns the ship covers, within its width from x on. A ship moving between the
+    two shots would cover more of them than its width."""
+    before, after, shift, matching = game.scrolled_pair()
+    check_scroll(shift, matching)
+    left, right = moving_columns(before, after, shift)
+    if not (x <= left and right < x + SHIP_WIDTH):
+        fail(f"{when} the ship covers columns {left}..{right}, "
+             f"not a still ship within {x}..{x + SHIP_WIDTH - 1}")
+    return left, right
+
+
+def ship_case(program):
+    with VirtualDisplay() as display, Game(program, display) as game:
+        expect_ship_at(game, SHIP_START_X, "at the start")
+        # The ship needs about a second from the middle to the edge; the rest is for slow machines.
+        display.run("xdotool", "keydown", "Right")
+        time.sleep(3)
+        display.run("xdotool", "keyup", "Right")
+        game.check_alive()
+        left, right = expect_ship_at(game, WIDTH - SHIP_WIDTH, "after Right")
+        display.run("xdotool", "key", "Escape")
+        game.expect_exit("Escape")
+    print(f"e2e: the ship went right and stopped at columns {left}..{right}; Escape ended it")
+
+
+def no_display_case(program):
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    environment["ZENK_NO_MESSAGE_BOX"] = "1"
+    try:
+        result = subprocess.run([program], env=environment, stderr=subprocess.PIPE, text=True,
+                                timeout=EXIT_SECONDS * 2, check=False)
+    except subprocess.TimeoutExpired:
+        fail("without a display Salvek1 runs on instead of stopping")
+    if result.returncode == 0:
+        fail("without a display Salvek1 ended with status 0")
+    if "no display could be opened" not in result.stderr or "xvfb-run" not in result.stderr:
+        fail(f"without a display the message does not say so or how to get one: {result.stderr!r}")
+    print(f"e2e: without a display, status {result.returncode}: {result.stderr.splitlines()[-1]}")
+
+
+def main():
+    program, case = sys.argv[1], sys.argv[2]
+    if case == "nodisplay":
+        no_display_case(program)
+        return
+    missing = [tool for tool in ("Xvfb", "xwd", "xdotool") if shutil.which(tool) is None]
+    if missing:
+        print(f"e2e: skipped, {', '.join(missing)} missing (./scripts/setup installs them)")
+        sys.exit(SKIPPED)
+    {"scroll": scroll_case, "ship": ship_case}[case](program)
+
+
+if __name__ == "__main__":
+    main()
