@@ -23,11 +23,13 @@ protected:
         return watch;
     }
 
-    // Start at an arbitrary reading, Stop `ticks` later.
+    // Start at an arbitrary reading, on the side of zero from which `ticks` later still fits,
+    // and Stop `ticks` later.
     void Measure(TKsStopWatch& watch, std::int64_t ticks) {
-        host.SetCounter(1'000'000'007);
+        const std::int64_t start = ticks >= 0 ? -1'000'000'007 : 1'000'000'007;
+        host.SetCounter(start);
         watch.Start();
-        host.SetCounter(1'000'000'007 + ticks);
+        host.SetCounter(start + ticks);
         watch.Stop();
     }
 };
