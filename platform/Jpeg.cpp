@@ -1,16 +1,424 @@
 #include "platform/Jpeg.h"
 
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// libjpeg's header needs size_t and FILE declared before it.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include "display/Palette.h"
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
 
 namespace zenk {
 
-struct TJPEGImage::Decoded {};
+namespace {
+
+// A background picture is well under a megabyte; the cap only bounds what a wrong or hostile
+// file can make us hold. A longer file is read cut, and decodes as one that ends early.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+// What libjpeg may take for its whole-picture buffers (a progressive file's coefficients, the
+// two-pass quantizer's pixels): a 12-megapixel progressive photo fits. Past it the library
+// fails with its own error, having no backing store to spill to. With the file's bytes, a
+// load and draw stays under 64 MiB whatever the file declares.
+constexpr long kMaxLibraryMemory = 40L << 20;
+constexpr int kQuantizedColours = 236;
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
+// the setjmp in Decompressor::Run. Only libjpeg's frames and bodies without destructors lie
+// in between, so the jump skips nothing that needs cleaning up.
+struct ErrorTrap {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr common) {
+    std::longjmp(reinterpret_cast<ErrorTrap*>(common->err)->jump, 1);
+}
+
+// Warnings (a file that ends early, a corrupt marker) and trace messages are not reported.
+void IgnoreMessage(j_common_ptr, int) {}
+
+// The decompression state, released however far it got.
+struct DecompressState {
+    jpeg_decompress_struct cinfo{};
+    DecompressState() = default;
+    DecompressState(const DecompressState&) = delete;
+    DecompressState& operator=(const DecompressState&) = delete;
+    ~DecompressState() { jpeg_destroy_decompress(&cinfo); }
+};
+
+// A libjpeg decompressor reading from the file's bytes, whose errors become EJPEG.
+class Decompressor {
+public:
+    explicit Decompressor(const std::vector<std::uint8_t>& file) {
+        state_.cinfo.err = jpeg_std_error(&trap_.manager);
+        trap_.manager.error_exit = &JumpOnError;
+        trap_.manager.emit_message = &IgnoreMessage;
+        Run([&file](j_decompress_ptr cinfo) {
+            jpeg_create_decompress(cinfo);
+            cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
+            jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        });
+    }
+
+    // Calls body(cinfo); a library error inside it throws EJPEG with the message number.
+    // The body must hold nothing with a destructor, since an error jumps out of it.
+    template <typename Body>
+    void Run(Body&& body) {
+        if (setjmp(trap_.jump) != 0) throw EJPEG(trap_.manager.msg_code);
+        body(&state_.cinfo);
+    }
+
+    [[nodiscard]] jpeg_decompress_struct& Info() { return state_.cinfo; }
+
+private:
+    ErrorTrap trap_;
+    DecompressState state_;  // after trap_, which its error manager points into
+};
+
+// A span of picture or canvas coordinates, [begin, end).
+struct Span {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    [[nodiscard]] std::int64_t Size() const { return end - begin; }
+};
+
+// The part of [0, size) that lands on [0, canvasSize) when put at `at`.
+Span VisiblePart(std::int64_t at, std::int64_t size, std::int64_t canvasSize) {
+    const std::int64_t begin = std::clamp<std::int64_t>(-at, 0, size);
+    return {begin, std::clamp<std::int64_t>(canvasSize - at, begin, size)};
+}
+
+void ChooseOutput(jpeg_decompress_struct& cinfo, TJPEGPerformance performance) {
+    if (performance == TJPEGPerformance::jpBestSpeed) {
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool quantize = grey || Host::Current().DesktopBitsPerPixel() <= 8;
+    // Unquantized colour comes out as blue, green, red and a spare byte, a word a pixel: the
+    // 32-bit canvas's layout and what the halftone reads fastest. The quantizers take RGB.
+    if (!grey) cinfo.out_color_space = quantize ? JCS_RGB : JCS_EXT_BGRX;
+    if (quantize) {
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = kQuantizedColours;
+        cinfo.two_pass_quantize = grey ? FALSE : TRUE;
+        cinfo.dither_mode = JDITHER_FS;
+    }
+    // The picture is shown once it is whole, so a progressive file is decoded in one pass
+    // (buffered_image stays off) whatever the progressive-display option says.
+}
+
+// Narrows the library's output to the kept columns, one iMCU beyond them on each side so
+// that the smoothing of the chroma at the cut edges does not reach the kept pixels. Returns
+// the first column that the library now puts out. The one-pass quantizer's dithering carries
+// errors along a row, so a cut grey row can differ from the whole one, by a fraction of one of
+// its 236 levels at most; the two-pass quantizer holds the whole picture anyway, and is not cut.
+JDIMENSION CropToKept(Decompressor& jpeg, Span kept) {
+    jpeg_decompress_struct& cinfo = jpeg.Info();
+    if (cinfo.two_pass_quantize || kept.Size() <= 0) return 0;
+    const std::int64_t margin = std::int64_t{cinfo.max_h_samp_factor} * DCTSIZE;
+    auto offset = static_cast<JDIMENSION>(std::max<std::int64_t>(kept.begin - margin, 0));
+    auto width = static_cast<JDIMENSION>(
+        std::min<std::int64_t>(kept.end + margin, cinfo.output_width) - offset);
+    if (width < cinfo.output_width)
+        jpeg.Run([&](j_decompress_ptr c) { jpeg_crop_scanline(c, &offset, &width); });
+    return offset;
+}
+
+// The kept part of the decoded picture: picture columns `columns` of rows `rows`, either
+// colours (blue, green, red, spare) or indices into `colours`.
+struct KeptPicture {
+    Span columns;
+    Span rows;
+    bool indexed = false;
+    std::unique_ptr<std::uint8_t[]> samples;   // rows top-down, SampleBytes() a pixel
+    std::array<std::uint32_t, 256> colours{};  // 0x00RRGGBB, when indexed
+
+    [[nodiscard]] int SampleBytes() const { return indexed ? 1 : 4; }
+    [[nodiscard]] std::size_t RowBytes() const {
+        return static_cast<std::size_t>(columns.Size()) * static_cast<std::size_t>(SampleBytes());
+    }
+};
+
+void TakeColours(const jpeg_decompress_struct& cinfo, KeptPicture& decoded) {
+    const bool grey = cinfo.out_color_components == 1;
+    for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
+        const std::uint32_t r = cinfo.colormap[0][i];
+        const std::uint32_t g = grey ? r : cinfo.colormap[1][i];
+        const std::uint32_t b = grey ? r : cinfo.colormap[2][i];
+        decoded.colours[static_cast<std::size_t>(i)] = r << 16 | g << 8 | b;
+    }
+}
+
+// Halftoning: an 8 x 8 ordered dither onto the colour cube's levels. A value v at a position
+// with threshold t (in 0..50) goes to level (v + t) / 51, so that the levels around a flat
+// area average back to v. The division is one multiply-high, which the vector path shares.
+constexpr int kLevelStep = 255 / (kCubeLevels - 1);
+constexpr int kLevelMultiplier = 65536 / kLevelStep + 1;
+
+constexpr int Level(int biased) { return biased * kLevelMultiplier >> 16; }
+
+constexpr bool LevelIsExact() {
+    for (int biased = 0; biased < 256 + kLevelStep; ++biased)
+        if (Level(biased) != biased / kLevelStep) return false;
+    return true;
+}
+static_assert(LevelIsExact());
+
+constexpr int BayerRank(int x, int y) {
+    int rank = 0;
+    for (int bit = 0; bit < 3; ++bit) rank = rank << 2 | ((x ^ y) >> bit & 1) << 1 | (y >> bit & 1);
+    return rank;
+}
+
+using ThresholdRow = std::array<std::int16_t, 8>;
+
+constexpr std::array<ThresholdRow, 8> MakeThresholds() {
+    std::array<ThresholdRow, 8> thresholds{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            thresholds[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                static_cast<std::int16_t>((2 * BayerRank(x, y) + 1) * kLevelStep / 128);
+    return thresholds;
+}
+
+constexpr std::array<ThresholdRow, 8> kThresholds = MakeThresholds();
+
+void HalftonePixels(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
+                    const ThresholdRow& thresholds, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i, bgrx += 4) {
+        const int t = thresholds[static_cast<std::size_t>((x + i) & 7)];
+        target[i] = CubeIndex(Level(bgrx[2] + t), Level(bgrx[1] + t), Level(bgrx[0] + t));
+    }
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels at a time: each pair of pixels spread to 16-bit lanes, biased by its
+// thresholds, divided into levels, weighted 1, 6, 36 (blue, green, red) and summed.
+std::int64_t HalftoneVectors(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
+                             const ThresholdRow& thresholds, std::int64_t count) {
+    // The thresholds of the pixel pairs (2k, 2k + 1) of a group, each over its four lanes.
+    __m128i pairThresholds[4];
+    for (int k = 0; k < 4; ++k) {
+        const std::int16_t first = thresholds[static_cast<std::size_t>((x + 2 * k) & 7)];
+        const std::int16_t second = thresholds[static_cast<std::size_t>((x + 2 * k + 1) & 7)];
+        pairThresholds[k] =
+            _mm_set_epi16(second, second, second, second, first, first, first, first);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i multiplier = _mm_set1_epi16(static_cast<std::int16_t>(kLevelMultiplier));
+    const __m128i weights = _mm_set_epi16(0, 36, 6, 1, 0, 36, 6, 1);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i cubeFirst = _mm_set1_epi8(static_cast<char>(kCubeFirst));
+    std::int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m128i sums[4];  // four pixels' cube offsets each, 32 bits a pixel
+        for (int q = 0; q < 4; ++q) {
+            const __m128i pixels =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgrx + (i + 4 * q) * 4));
+            __m128i low = _mm_unpacklo_epi8(pixels, zero);
+            __m128i high = _mm_unpackhi_epi8(pixels, zero);
+            low = _mm_mulhi_epu16(_mm_add_epi16(low, pairThresholds[(2 * q) & 3]), multiplier);
+            high =
+                _mm_mulhi_epu16(_mm_add_epi16(high, pairThresholds[(2 * q + 1) & 3]), multiplier);
+            sums[q] = _mm_madd_epi16(
+                _mm_packs_epi32(_mm_madd_epi16(low, weights), _mm_madd_epi16(high, weights)), ones);
+        }
+        const __m128i indices =
+            _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_add_epi8(indices, cubeFirst));
+    }
+    return i;
+}
+#endif
+
+// Halftones a row of colours that starts at canvas position (x, y) into cube indices.
+void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x, std::int64_t y,
+                 std::int64_t count) {
+    const ThresholdRow& thresholds = kThresholds[static_cast<std::size_t>(y & 7)];
+    std::int64_t done = 0;
+#if defined(__SSE2__)
+    done = HalftoneVectors(bgrx, target, x, thresholds, count);
+#endif
+    HalftonePixels(bgrx + done * 4, target + done, x + done, thresholds, count - done);
+}
+
+void PutBgrx(std::uint32_t rgb, std::uint8_t* target) {
+    target[0] = static_cast<std::uint8_t>(rgb);
+    target[1] = static_cast<std::uint8_t>(rgb >> 8);
+    target[2] = static_cast<std::uint8_t>(rgb >> 16);
+    target[3] = 0;
+}
+
+// Puts the kept picture onto a canvas with its top-left corner at (x, y), a few rows at a time.
+class Painter {
+public:
+    Painter(const KeptPicture& picture, const TDeviceContext& dc, std::int64_t x, std::int64_t y)
+        : picture_(picture), dc_(dc), x_(x), y_(y) {
+        if (!picture.indexed || dc.layout == PixelLayout::Bgrx32) return;
+        // Each of the library's colours goes to its nearest palette entry once.
+        for (std::size_t i = 0; i < toPalette_.size(); ++i) {
+            const std::uint32_t rgb = picture.colours[i];
+            toPalette_[i] = NearestPaletteIndex(static_cast<std::uint8_t>(rgb >> 16),
+                                                static_cast<std::uint8_t>(rgb >> 8),
+                                                static_cast<std::uint8_t>(rgb));
+        }
+    }
+
+    // Paints those of the kept rows `rows` (0 is the kept part's top) that land on the canvas.
+    void PaintRows(Span rows) const {
+        const bool bgrx = dc_.layout == PixelLayout::Bgrx32;
+        if (!picture_.indexed && !bgrx) {
+            ForEachRun(rows, &HalftoneRow);
+        } else if (!picture_.indexed) {
+            ForEachRun(rows, [](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t,
+                                std::int64_t, std::int64_t count) {
+                std::memcpy(target, bgrx, static_cast<std::size_t>(count) * 4);
+            });
+        } else if (bgrx) {
+            ForEachRun(rows, [this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
+                                    std::int64_t, std::int64_t count) {
+                for (std::int64_t i = 0; i < count; ++i, target += 4)
+                    PutBgrx(picture_.colours[index[i]], target);
+            });
+        } else {
+            ForEachRun(rows, [this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
+                                    std::int64_t, std::int64_t count) {
+                for (std::int64_t i = 0; i < count; ++i) target[i] = toPalette_[index[i]];
+            });
+        }
+    }
+
+private:
+    // Calls paint(samples, target, x, y, count) for each run of the rows' pixels that lands on
+    // the canvas; (x, y) there is the run's canvas position.
+    template <typename PaintRun>
+    void ForEachRun(Span rows, PaintRun&& paint) const {
+        const std::int64_t left = x_ + picture_.columns.begin;
+        const std::int64_t top = y_ + picture_.rows.begin;
+        const Span columns = VisiblePart(left, picture_.columns.Size(), dc_.width);
+        const Span visibleRows = VisiblePart(top, picture_.rows.Size(), dc_.height);
+        const std::int64_t pixelBytes = dc_.layout == PixelLayout::Bgrx32 ? 4 : 1;
+        if (columns.Size() <= 0) return;
+        for (std::int64_t row = std::max(rows.begin, visibleRows.begin);
+             row < std::min(rows.end, visibleRows.end); ++row) {
+            const std::uint8_t* samples = picture_.samples.get() +
+                                          row * static_cast<std::int64_t>(picture_.RowBytes()) +
+                                          columns.begin * picture_.SampleBytes();
+            std::uint8_t* target =
+                dc_.bits + (top + row) * dc_.pitch + (left + columns.begin) * pixelBytes;
+            paint(samples, target, left + columns.begin, top + row, columns.Size());
+        }
+    }
+
+    const KeptPicture& picture_;
+    const TDeviceContext& dc_;
+    std::int64_t x_;
+    std::int64_t y_;
+    std::array<std::uint8_t, 256> toPalette_{};  // for indices onto an 8-bit canvas
+};
+
+// Reads the rows up to the kept part's last into the kept picture (straight into it when the
+// library puts out just the kept columns) and paints each. Rows below are never read and the
+// decompressor is destroyed unfinished, instead of jpeg_abort_decompress or reading on to
+// jpeg_finish_decompress: what is shown is the same, without the time and memory (and the
+// errors) of the part that nobody sees.
+void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
+                  KeptPicture& decoded, const Painter& painter) {
+    const std::size_t keptBytes = decoded.RowBytes();
+    if (keptBytes == 0) return;
+    const JSAMPLE* kept = row + static_cast<std::size_t>(decoded.columns.begin - firstColumn) *
+                                    static_cast<std::size_t>(decoded.SampleBytes());
+    const bool whole = decoded.columns.begin == firstColumn &&
+                       decoded.columns.Size() == std::int64_t{cinfo->output_width};
+    std::uint8_t* target = decoded.samples.get();
+    while (cinfo->output_scanline < decoded.rows.end) {
+        const bool keep = cinfo->output_scanline >= decoded.rows.begin;
+        JSAMPROW into = keep && whole ? target : row;
+        jpeg_read_scanlines(cinfo, &into, 1);
+        if (!keep) continue;
+        if (!whole) std::memcpy(target, kept, keptBytes);
+        target += keptBytes;
+        const std::int64_t done = cinfo->output_scanline - decoded.rows.begin;
+        painter.PaintRows({done - 1, done});
+    }
+}
+
+// Decodes the part of the file that lands on the canvas with the picture's top-left corner at
+// (x, y) into `decoded`, painting each row as it comes, while it is still in the cache.
+void Decode(const std::vector<std::uint8_t>& file, TJPEGPerformance performance,
+            const TDeviceContext& dc, std::int64_t x, std::int64_t y, KeptPicture& decoded) {
+    Decompressor jpeg(file);
+    jpeg.Run([performance](j_decompress_ptr cinfo) {
+        jpeg_read_header(cinfo, TRUE);
+        ChooseOutput(*cinfo, performance);
+        jpeg_start_decompress(cinfo);
+    });
+    const jpeg_decompress_struct& cinfo = jpeg.Info();
+    decoded.columns = VisiblePart(x, cinfo.output_width, dc.width);
+    decoded.rows = VisiblePart(y, cinfo.output_height, dc.height);
+    decoded.indexed = cinfo.quantize_colors != FALSE;
+    if (decoded.indexed) TakeColours(cinfo, decoded);
+    // Every kept row is read before the picture is used, so the bytes need no clearing.
+    decoded.samples = std::make_unique_for_overwrite<std::uint8_t[]>(
+        decoded.RowBytes() * static_cast<std::size_t>(decoded.rows.Size()));
+    const JDIMENSION firstColumn = CropToKept(jpeg, decoded.columns);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
+                             static_cast<std::size_t>(cinfo.output_components));
+    const Painter painter(decoded, dc, x, y);
+    jpeg.Run(
+        [&](j_decompress_ptr c) { ReadKeptRows(c, row.data(), firstColumn, decoded, painter); });
+}
+
+}  // namespace
+
+struct TJPEGImage::Decoded : KeptPicture {};
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
-void TJPEGImage::LoadFromFile(const std::string&) { throw EJPEG(0); }
+
+void TJPEGImage::LoadFromFile(const std::string& fileName) {
+    std::vector<std::uint8_t> file = ReadFileBytes(fileName, kMaxFileBytes);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // An empty file is taken as it is; decoding it at the first Draw gives the library's error.
+    if (!file.empty()) {
+        Decompressor jpeg(file);
+        jpeg.Run([](j_decompress_ptr cinfo) { jpeg_read_header(cinfo, TRUE); });
+        width = static_cast<std::int32_t>(jpeg.Info().image_width);
+        height = static_cast<std::int32_t>(jpeg.Info().image_height);
+    }
+    file_ = std::move(file);
+    width_ = width;
+    height_ = height;
+    decoded_.reset();
+}
+
 std::int32_t TJPEGImage::Width() const { return width_; }
 std::int32_t TJPEGImage::Height() const { return height_; }
-void TJPEGImage::Draw(TCanvas&, std::int32_t, std::int32_t) { throw EJPEG(0); }
+
+void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
+    const TDeviceContext& dc = *canvas.Handle();
+    if (decoded_) {
+        Painter(*decoded_, dc, x, y).PaintRows({0, decoded_->rows.Size()});
+        return;
+    }
+    auto decoded = std::make_unique<Decoded>();
+    Decode(file_, performance_, dc, x, y, *decoded);
+    decoded_ = std::move(decoded);
+    file_ = {};
+}
 
 }  // namespace zenk

@@ -9,8 +9,12 @@
 // 24-bit colour into the display palette. Failures are EJPEG with the library's message
 // number; its warnings are ignored, and a file that ends early decodes as the library does.
 //
-// Only the part of the picture that lands on the canvas is kept, so a file that declares an
-// enormous size costs no more memory than the canvas.
+// Only the part of the picture that lands on the canvas at the first Draw is kept (later
+// draws copy that part), so a file that declares an enormous size costs no more memory than
+// the canvas; whole-picture buffers that the library itself needs (a progressive file's
+// coefficients, the two-pass quantizer's pixels) are capped, past which it fails with EJPEG.
+// The first Draw paints rows as they are decoded: a decode that fails partway may leave the
+// rows above the failure drawn.
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +40,8 @@ public:
     [[nodiscard]] std::int32_t Height() const override;
     void SetPerformance(TJPEGPerformance performance) { performance_ = performance; }
     void SetProgressiveDisplay(bool progressive) { progressiveDisplay_ = progressive; }
-    // Decodes at the first call (EJPEG on bad data), then copies onto the canvas, cut to it.
+    // Decodes at the first call (EJPEG on bad data) onto the canvas, cut to it; later calls
+    // copy what the first kept.
     void Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) override;
 
 private:
@@ -47,7 +52,7 @@ private:
     std::int32_t height_ = 0;
     TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
     bool progressiveDisplay_ = false;
-    std::unique_ptr<Decoded> decoded_;  // set by the first Draw
+    std::unique_ptr<Decoded> decoded_;  // the kept part, set by the first Draw
 };
 
 }  // namespace zenk
