@@ -1,0 +1,207 @@
+#include "bench/BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "display/Palette.h"
+#include "platform/Gdi.h"
+#include "platform/Graphics.h"
+
+namespace zenk::bench {
+
+double MedianTimes::Seconds(const std::string& name) const {
+    const auto found = seconds_.find(name);
+    if (found == seconds_.end() || found->second.empty()) return 0;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+Ratio PeerOverOurs(const std::string& name, const std::string& ours, const std::string& peer) {
+    return {name, [ours, peer](const MedianTimes& times) {
+                const double o = times.Seconds(ours);
+                return o > 0 ? times.Seconds(peer) / o : 0;
+            }};
+}
+
+namespace {
+
+// Collects every repetition's real time per iteration; the table and the ratios come after.
+class RatioReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context& context) override {
+        std::cout << "benchmarks on " << context.cpu_info.num_cpus << " CPUs at "
+                  << context.cpu_info.cycles_per_second / 1e6 << " MHz\n";
+        return true;
+    }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            times_.Add(name,
+                       run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        }
+    }
+    [[nodiscard]] const MedianTimes& Times() const { return times_; }
+
+private:
+    MedianTimes times_;
+};
+
+std::string Readable(double seconds) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(seconds < 1e-6 ? 0 : 1);
+    if (seconds < 1e-6) {
+        text << seconds * 1e9 << " ns";
+    } else if (seconds < 1e-3) {
+        text << seconds * 1e6 << " us";
+    } else {
+        text << seconds * 1e3 << " ms";
+    }
+    return text.str();
+}
+
+void PrintTable(const MedianTimes& times) {
+    std::cout << std::left << std::setw(34) << "benchmark" << std::right << std::setw(12)
+              << "median" << std::setw(12) << "fastest" << std::setw(6) << "runs"
+              << "\n";
+    for (const auto& [name, seconds] : times.All()) {
+        std::cout << std::left << std::setw(34) << name << std::right << std::setw(12)
+                  << Readable(times.Seconds(name)) << std::setw(12)
+                  << Readable(*std::min_element(seconds.begin(), seconds.end())) << std::setw(6)
+                  << seconds.size() << "\n";
+    }
+}
+
+}  // namespace
+
+int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintTable(reporter.Times());
+    for (const Ratio& ratio : ratios) {
+        const double value = ratio.value(reporter.Times());
+        if (value > 0)
+            std::cout << "ratio " << ratio.name << " " << std::fixed << std::setprecision(2)
+                      << value << "\n";
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder(), ignored);
+    return 0;
+}
+
+std::string DataFile(const std::string& name) { return std::string(ZENK_DATA_DIR) + "/" + name; }
+
+const std::string& ScratchFolder() {
+    static const std::string folder = [] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("zenk-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return folder;
+}
+
+Display::Display() {
+    HeadlessHost& host = dynamic_cast<HeadlessHost&>(Host::Current());
+    const WindowHandle window = host.CreateWindow({});
+    DirectDrawCreate(nullptr, &directDraw_, nullptr);
+    directDraw_->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    directDraw_->SetDisplayMode(kPageWidth, kPageHeight, 8);
+    DDSURFACEDESC desc;
+    desc.dwSize = kSurfaceDescSize;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    const DDSCAPS backBuffer{DDSCAPS_BACKBUFFER};
+    if (directDraw_->CreateSurface(&desc, &primary_, nullptr) != DD_OK ||
+        primary_->GetAttachedSurface(&backBuffer, &backBuffer_) != DD_OK)
+        throw std::runtime_error("no display in the game's mode");
+}
+
+Display::~Display() {
+    primary_->Release();
+    directDraw_->Release();
+}
+
+IDirectDrawSurface* Display::MakeSurface(std::int32_t width, std::int32_t height) const {
+    DDSURFACEDESC desc;
+    desc.dwSize = kSurfaceDescSize;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = static_cast<std::uint32_t>(width);
+    desc.dwHeight = static_cast<std::uint32_t>(height);
+    IDirectDrawSurface* surface = nullptr;
+    if (directDraw_->CreateSurface(&desc, &surface, nullptr) != DD_OK)
+        throw std::runtime_error("no surface");
+    return surface;
+}
+
+IDirectDrawSurface* Display::LoadSurface(const std::string& file) const {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(file);
+    IDirectDrawSurface* surface = MakeSurface(bitmap.Width(), bitmap.Height());
+    HDC dc = nullptr;
+    surface->GetDC(&dc);
+    BitBlt(dc, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Canvas()->Handle(), 0, 0, SRCCOPY);
+    surface->ReleaseDC(dc);
+    return surface;
+}
+
+void StartSdlVideo() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(SDL_GetError());
+}
+
+SDL_Palette* SdlDisplayPalette() {
+    static SDL_Palette* const palette = [] {
+        SDL_Palette* made = SDL_AllocPalette(256);
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t rgb = DisplayPalette()[i];
+            colours[i] = {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                          static_cast<Uint8>(rgb), SDL_ALPHA_OPAQUE};
+        }
+        SDL_SetPaletteColors(made, colours, 0, 256);
+        return made;
+    }();
+    return palette;
+}
+
+SDL_Surface* SdlCopy(const IDirectDrawSurface& surface) {
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, surface.Width(), surface.Height(), 8,
+                                                       SDL_PIXELFORMAT_INDEX8);
+    if (copy == nullptr) throw std::runtime_error(SDL_GetError());
+    SDL_SetSurfacePalette(copy, SdlDisplayPalette());
+    for (std::int32_t y = 0; y < surface.Height(); ++y)
+        std::copy_n(surface.Bits() + static_cast<std::ptrdiff_t>(y) * surface.Pitch(),
+                    surface.Width(), static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+    return copy;
+}
+
+std::vector<SDL_Point> ScatteredPositions(std::int32_t count, std::int32_t width,
+                                          std::int32_t height) {
+    std::mt19937 random(2024);
+    // Up to three quarters of a picture may hang over any edge.
+    std::uniform_int_distribution<std::int32_t> xs(-width * 3 / 4, kPageWidth - width / 4);
+    std::uniform_int_distribution<std::int32_t> ys(-height * 3 / 4, kPageHeight - height / 4);
+    std::vector<SDL_Point> positions(static_cast<std::size_t>(count));
+    for (SDL_Point& p : positions) p = {xs(random), ys(random)};
+    return positions;
+}
+
+}  // namespace zenk::bench

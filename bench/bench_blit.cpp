@@ -1,0 +1,281 @@
+// The blitter against its limit and against SDL: a whole 640 x 480 page copied opaque, the
+// game's ship drawn colour-keyed (without and with SDL's run-length acceleration), ten thousand
+// ships at scattered positions, and how the sprite manager's frame scales from 10 to 10,000
+// sprites. Both sides draw onto a 640 x 480 8-bit page in the display palette.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "display/Blit.h"
+#include "sprites/KsSprites.h"
+
+namespace zenk::bench {
+namespace {
+
+constexpr std::int32_t kShipX = 288;
+constexpr std::int32_t kShipY = 216;
+constexpr std::int32_t kManyShips = 10'000;
+
+Display* gDisplay = nullptr;
+
+// A page-sized surface with every byte set, as the game's background is.
+IDirectDrawSurface* FullPicture() {
+    IDirectDrawSurface* picture = gDisplay->MakeSurface(kPageWidth, kPageHeight);
+    std::mt19937 random(1);
+    for (std::int32_t i = 0; i < kPageWidth * kPageHeight; ++i)
+        picture->Bits()[i] = static_cast<std::uint8_t>(random());
+    return picture;
+}
+
+IDirectDrawSurface* KeyedShip() {
+    IDirectDrawSurface* ship = gDisplay->LoadSurface(DataFile("Ladja.bmp"));
+    const DDCOLORKEY key{0, 0};
+    ship->SetColorKey(DDCKEY_SRCBLT, &key);
+    return ship;
+}
+
+SDL_Surface* SdlPage() {
+    SDL_Surface* page =
+        SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 8, SDL_PIXELFORMAT_INDEX8);
+    SDL_SetSurfacePalette(page, SdlDisplayPalette());
+    return page;
+}
+
+SDL_Surface* SdlShip(bool runLengths) {
+    IDirectDrawSurface* ship = KeyedShip();
+    SDL_Surface* copy = SdlCopy(*ship);
+    ship->Release();
+    SDL_SetColorKey(copy, SDL_TRUE, 0);
+    SDL_SetSurfaceRLE(copy, runLengths ? 1 : 0);
+    return copy;
+}
+
+void Blit(benchmark::State& state, SDL_Surface* from, SDL_Surface* to, SDL_Point at) {
+    SDL_Rect where{at.x, at.y, 0, 0};
+    if (SDL_BlitSurface(from, nullptr, to, &where) != 0) state.SkipWithError(SDL_GetError());
+}
+
+// --- a whole page, opaque ---
+
+void BM_Opaque_Ours(benchmark::State& state) {
+    IDirectDrawSurface* picture = FullPicture();
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    for (auto _ : state) {
+        if (page->BltFast(0, 0, picture, nullptr, DDBLTFAST_WAIT) != DD_OK)
+            state.SkipWithError("BltFast failed");
+        benchmark::ClobberMemory();
+    }
+    picture->Release();
+}
+
+void BM_Opaque_Memcpy(benchmark::State& state) {
+    IDirectDrawSurface* picture = FullPicture();
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    for (auto _ : state) {
+        for (std::int32_t y = 0; y < kPageHeight; ++y)
+            std::memcpy(page->Bits() + y * page->Pitch(), picture->Bits() + y * picture->Pitch(),
+                        kPageWidth);
+        benchmark::ClobberMemory();
+    }
+    picture->Release();
+}
+
+void BM_Opaque_Sdl(benchmark::State& state) {
+    IDirectDrawSurface* picture = FullPicture();
+    SDL_Surface* from = SdlCopy(*picture);
+    picture->Release();
+    SDL_Surface* page = SdlPage();
+    for (auto _ : state) {
+        Blit(state, from, page, {0, 0});
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(page);
+    SDL_FreeSurface(from);
+}
+
+// --- the ship, keyed ---
+
+void BM_Keyed_Ours(benchmark::State& state) {
+    IDirectDrawSurface* ship = KeyedShip();
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    for (auto _ : state) {
+        if (page->BltFast(kShipX, kShipY, ship, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT) !=
+            DD_OK)
+            state.SkipWithError("BltFast failed");
+        benchmark::ClobberMemory();
+    }
+    ship->Release();
+}
+
+// Each of the keyed loop's paths on the ship's rows, without BltFast around it.
+void BM_KeyedPath(benchmark::State& state) {
+    const auto path = static_cast<KeyedPath>(state.range(0));
+    if (!KeyedPathAvailable(path)) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    IDirectDrawSurface* ship = KeyedShip();
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    const BlitRows rows{page->Bits() + kShipY * page->Pitch() + kShipX,
+                        page->Pitch(),
+                        ship->Bits(),
+                        ship->Pitch(),
+                        ship->Width(),
+                        ship->Height()};
+    for (auto _ : state) {
+        BlitKeyed(rows, 0, 0, path);
+        benchmark::ClobberMemory();
+    }
+    ship->Release();
+}
+
+void KeyedSdl(benchmark::State& state, bool runLengths) {
+    SDL_Surface* ship = SdlShip(runLengths);
+    SDL_Surface* page = SdlPage();
+    for (auto _ : state) {
+        Blit(state, ship, page, {kShipX, kShipY});
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(page);
+    SDL_FreeSurface(ship);
+}
+
+void BM_Keyed_Sdl(benchmark::State& state) { KeyedSdl(state, false); }
+void BM_Keyed_SdlRle(benchmark::State& state) { KeyedSdl(state, true); }
+
+// --- many ships ---
+
+// Sprites made as the game makes its ship: loaded from the file, keyed on 0.
+std::unique_ptr<TKsSpriteManager> ShipSprites(const std::vector<SDL_Point>& positions) {
+    auto manager = std::make_unique<TKsSpriteManager>();
+    for (const SDL_Point& p : positions) {
+        auto* sprite = new TKsSprite(gDisplay->DirectDraw());
+        sprite->LoadFromFile(DataFile("Ladja.bmp"));
+        sprite->SetColorKey(0);
+        sprite->SetX(p.x);
+        sprite->SetY(p.y);
+        manager->Add(sprite);
+    }
+    return manager;
+}
+
+const std::vector<SDL_Point>& ManyPositions() {
+    static const std::vector<SDL_Point> positions = ScatteredPositions(kManyShips, 64, 48);
+    return positions;
+}
+
+void BM_Many_Ours(benchmark::State& state) {
+    static const std::unique_ptr<TKsSpriteManager> ships = ShipSprites(ManyPositions());
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    for (auto _ : state) {
+        ships->DrawAll(page);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Many_SdlRle(benchmark::State& state) {
+    SDL_Surface* ship = SdlShip(true);
+    SDL_Surface* page = SdlPage();
+    for (auto _ : state) {
+        for (const SDL_Point& p : ManyPositions()) Blit(state, ship, page, p);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(page);
+    SDL_FreeSurface(ship);
+}
+
+// What reading the ten thousand ships' own pictures costs alone: one load per cache line of as
+// many separately allocated 64 x 48 buffers, the floor under BM_Many_Ours, which SDL's side
+// (one picture, in the cache) never pays.
+void BM_Many_MemoryFloor(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> pictures(kManyShips,
+                                                    std::vector<std::uint8_t>(64 * 48, 1));
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (const std::vector<std::uint8_t>& picture : pictures)
+            for (std::size_t i = 0; i < picture.size(); i += 64) sum += picture[i];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// --- a frame's sprite work at two sizes ---
+
+// Sends a sprite that left its bounds back the way it came.
+struct Bouncer {
+    void Leave(TKsSprite* sprite) const {
+        const std::int32_t speedX = sprite->SpeedX();
+        const std::int32_t speedY = sprite->SpeedY();
+        sprite->ClampToBounds(sprite->BoundsRect());
+        if (sprite->SpeedX() == 0) sprite->SetSpeedX(-speedX);
+        if (sprite->SpeedY() == 0) sprite->SetSpeedY(-speedY);
+    }
+};
+
+void BM_Sprites(benchmark::State& state) {
+    static Bouncer bouncer;
+    const auto count = static_cast<std::int32_t>(state.range(0));
+    const std::unique_ptr<TKsSpriteManager> ships = ShipSprites(ScatteredPositions(count, 64, 48));
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::int32_t> speeds(-6, 6);
+    for (std::int32_t i = 0; i < ships->Count(); ++i) {
+        TKsSprite* ship = ships->Items(i);
+        ship->SetMaxSpeedX(6);
+        ship->SetMaxSpeedY(6);
+        ship->SetSpeedX(speeds(random));
+        ship->SetSpeedY(speeds(random));
+        ship->SetOnLeave(TKsSpriteEvent::Bind<&Bouncer::Leave>(&bouncer));
+    }
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    for (auto _ : state) {
+        ships->MoveAll();
+        ships->DrawAll(page);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_Opaque_Ours);
+BENCHMARK(BM_Opaque_Memcpy);
+BENCHMARK(BM_Opaque_Sdl);
+BENCHMARK(BM_Keyed_Ours);
+BENCHMARK(BM_KeyedPath)->DenseRange(0, 3)->ArgName("path");
+BENCHMARK(BM_Keyed_Sdl);
+BENCHMARK(BM_Keyed_SdlRle);
+BENCHMARK(BM_Many_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Many_SdlRle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Many_MemoryFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sprites)->Arg(10)->Arg(kManyShips)->Unit(benchmark::kMicrosecond);
+
+// Per-sprite time at 10 over that at 10,000: 1 means the frame grows linearly.
+Ratio SpritesLinear() {
+    return {"sprites_linear", [](const MedianTimes& times) {
+                const double few = times.Seconds("BM_Sprites/10") / 10;
+                const double many = times.Seconds("BM_Sprites/10000") / kManyShips;
+                return many > 0 ? few / many : 0;
+            }};
+}
+
+}  // namespace
+}  // namespace zenk::bench
+
+int main(int argc, char** argv) {
+    using namespace zenk::bench;
+    zenk::HeadlessHost host;
+    Display display;
+    gDisplay = &display;
+    StartSdlVideo();
+    const int result = RunAndPrintRatios(
+        argc, argv,
+        {PeerOverOurs("opaque_vs_memcpy", "BM_Opaque_Ours", "BM_Opaque_Memcpy"),
+         PeerOverOurs("opaque_vs_sdl", "BM_Opaque_Ours", "BM_Opaque_Sdl"),
+         PeerOverOurs("keyed_vs_sdl", "BM_Keyed_Ours", "BM_Keyed_Sdl"),
+         PeerOverOurs("keyed_vs_sdl_rle", "BM_Keyed_Ours", "BM_Keyed_SdlRle"),
+         PeerOverOurs("many_vs_sdl", "BM_Many_Ours", "BM_Many_SdlRle"), SpritesLinear()});
+    SDL_Quit();
+    return result;
+}
