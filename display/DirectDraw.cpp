@@ -101,6 +101,9 @@ HRESULT IDirectDraw::CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface
             const bool counted = (desc->dwFlags & DDSD_BACKBUFFERCOUNT) != 0;
             if (flipping != counted || (counted && desc->dwBackBufferCount != 1))
                 return DDERR_INVALIDPARAMS;
+            if (!Host::Current().AllowSurface(std::int64_t{modeWidth_} * modeHeight_ *
+                                              (flipping ? 2 : 1)))
+                return DDERR_OUTOFMEMORY;
             auto* primary = new IDirectDrawSurface(modeWidth_, modeHeight_,
                                                    caps | (flipping ? DDSCAPS_FRONTBUFFER : 0));
             if (flipping) {
@@ -119,6 +122,8 @@ HRESULT IDirectDraw::CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface
         if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) ||
             !SizeAllowed(desc->dwWidth, desc->dwHeight))
             return DDERR_INVALIDPARAMS;
+        if (!Host::Current().AllowSurface(std::int64_t{desc->dwWidth} * desc->dwHeight))
+            return DDERR_OUTOFMEMORY;
         *surface = new IDirectDrawSurface(static_cast<std::int32_t>(desc->dwWidth),
                                           static_cast<std::int32_t>(desc->dwHeight),
                                           caps | DDSCAPS_OFFSCREENPLAIN);

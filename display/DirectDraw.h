@@ -131,7 +131,8 @@ public:
     HRESULT GetDisplayMode(DDSURFACEDESC* desc) const;
     // A primary (DDSCAPS_PRIMARYSURFACE, the display mode's size, optionally with
     // DDSCAPS_FLIP | DDSCAPS_COMPLEX and one back buffer) or an off-screen plain surface
-    // (DDSD_WIDTH | DDSD_HEIGHT). New pixels are 0.
+    // (DDSD_WIDTH | DDSD_HEIGHT). New pixels are 0. DDERR_OUTOFMEMORY when the host refuses
+    // the memory (Host::AllowSurface).
     HRESULT CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface** surface,
                           IUnknown* outer);
 

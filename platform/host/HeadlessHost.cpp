@@ -95,6 +95,11 @@ bool HeadlessHost::RestorePresentation() {
     return true;
 }
 
+bool HeadlessHost::AllowSurface(std::int64_t) {
+    ++surfaceRequests_;
+    return !surfacesFail_ && surfaceRequests_ != failingSurfaceRequest_;
+}
+
 std::int32_t HeadlessHost::DesktopBitsPerPixel() const { return desktopBits_; }
 
 std::string HeadlessHost::ExecutablePath() const { return executablePath_; }

@@ -4,7 +4,8 @@
 // Its clock and counter only move when told to (or by a fixed step at every clock reading),
 // keys are pressed and released by the driver, every page the display presents is handed to a
 // hook and optionally kept, beeps are counted and error boxes recorded instead of shown. The
-// primary surface can be made to report itself lost, and window creation can be made to fail.
+// primary surface can be made to report itself lost, and window creation and surface creation
+// can be made to fail.
 
 #include <deque>
 #include <functional>
@@ -54,6 +55,10 @@ public:
     void SetPresentationLost(bool lost) { presentationLost_ = lost; }
     void SetWindowFails(bool fails) { windowFails_ = fails; }
     void SetFullScreenFails(bool fails) { fullScreenFails_ = fails; }
+    // Every surface request refused, or only the nth (1 for the first of the host's life; 0 for
+    // none). One CreateSurface is one request: a flipping primary asks once for both pages.
+    void SetSurfaceFails(bool fails) { surfacesFail_ = fails; }
+    void FailSurfaceRequest(int n) { failingSurfaceRequest_ = n; }
     void SetDesktopBitsPerPixel(std::int32_t bits) { desktopBits_ = bits; }
     void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
     // Keep a copy of every presented page in Pages() (on by default).
@@ -72,6 +77,7 @@ public:
     [[nodiscard]] int Presents() const { return presents_; }
     [[nodiscard]] int Waits() const { return waits_; }
     [[nodiscard]] int Restores() const { return restores_; }
+    [[nodiscard]] int SurfaceRequests() const { return surfaceRequests_; }
     [[nodiscard]] bool FullScreen() const { return fullScreen_; }
     [[nodiscard]] bool WindowOpen() const { return window_ != 0; }
     [[nodiscard]] const WindowSettings& LastWindowSettings() const { return windowSettings_; }
@@ -92,6 +98,7 @@ public:
     void LeaveFullScreen() override;
     bool Present(const Page& page) override;
     bool RestorePresentation() override;
+    bool AllowSurface(std::int64_t bytes) override;
     [[nodiscard]] std::int32_t DesktopBitsPerPixel() const override;
     [[nodiscard]] std::string ExecutablePath() const override;
 
@@ -107,6 +114,8 @@ private:
     bool presentationLost_ = false;
     bool windowFails_ = false;
     bool fullScreenFails_ = false;
+    bool surfacesFail_ = false;
+    int failingSurfaceRequest_ = 0;  // 0: none
     bool fullScreen_ = false;
     bool keepPages_ = true;
     std::int32_t desktopBits_ = 32;
@@ -119,6 +128,7 @@ private:
     int presents_ = 0;
     int waits_ = 0;
     int restores_ = 0;
+    int surfaceRequests_ = 0;
     std::vector<ErrorBox> errorBoxes_;
     std::vector<CapturedPage> pages_;
 };

@@ -94,6 +94,10 @@ public:
     virtual void LeaveFullScreen() = 0;
     virtual bool Present(const Page& page) = 0;
     virtual bool RestorePresentation() = 0;
+    // Display memory: whether the display may make a surface of `bytes` pixel bytes now. A
+    // refused surface is not made and its creation reports the display out of memory. Surfaces
+    // live in the process's own memory, so a host refuses only when told to fail.
+    virtual bool AllowSurface(std::int64_t /*bytes*/) { return true; }
 
     // Facts of the machine at start-up.
     [[nodiscard]] virtual std::int32_t DesktopBitsPerPixel() const = 0;

@@ -14,10 +14,19 @@
 #include <vector>
 
 #include "platform/host/KeyLatch.h"
+#include "platform/host/PageConvert.h"
 
 namespace zenk {
 
 namespace {
+
+// The display's failures are the host's to report: the game shows no messages of its own, so
+// a user whose desktop refuses the window or the mode learns why here, once.
+void SayWhyNot(const char* what) {
+    std::error_code unknown;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", unknown).filename();
+    std::fprintf(stderr, "%s: cannot %s: %s\n", program.c_str(), what, SDL_GetError());
+}
 
 using Clock = std::chrono::steady_clock;
 static_assert(Clock::is_steady, "the counter and the millisecond clock must never go back");
@@ -80,20 +89,6 @@ std::vector<Sint16> ToneSamples() {
         samples[i] = static_cast<Sint16>(std::lround(level * ramp));
     }
     return samples;
-}
-
-// One pass from palette indices to opaque ARGB8888, over the rows both sides have.
-void ConvertPage(const Page& page, void* pixels, int pitch, int width, int height) {
-    std::uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = (*page.palette)[i] | 0xFF000000u;
-    const int columns = std::min(width, page.width);
-    const int rows = std::min(height, page.height);
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* from = page.pixels + static_cast<std::ptrdiff_t>(y) * page.pitch;
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                    static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < columns; ++x) to[x] = colours[from[x]];
-    }
 }
 
 }  // namespace
@@ -262,7 +257,10 @@ WindowHandle SdlHost::CreateWindow(const WindowSettings& settings) {
     if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     state_->window = SDL_CreateWindow(settings.caption.c_str(), settings.left, settings.top,
                                       settings.clientWidth, settings.clientHeight, flags);
-    if (state_->window == nullptr) return 0;
+    if (state_->window == nullptr) {
+        SayWhyNot("open its window");
+        return 0;
+    }
     SDL_ShowCursor(settings.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     return SDL_GetWindowID(state_->window);
 }
@@ -343,11 +341,13 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     s.width = width;
     s.height = height;
     if (!s.CreatePresentation()) {
+        SayWhyNot("draw into its window");
         s.DestroyPresentation();
         return false;
     }
     s.fullScreen = true;
     if (!s.TakeDisplay()) {
+        SayWhyNot("take the screen");
         LeaveFullScreen();
         return false;
     }

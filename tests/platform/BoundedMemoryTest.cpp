@@ -1,0 +1,232 @@
+// Files that declare enormous pictures: each loads to the loader's error or to a picture, and
+// the load's peak memory, as the kernel counts this process's resident pages, stays under
+// 64 MiB.
+
+#include <gtest/gtest.h>
+#include <malloc.h>  // malloc_trim
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+#include "platform/Jpeg.h"
+#include "platform/SysUtils.h"
+#include "tests/common/Fixtures.h"
+#include "tools/pictures/BmpWriter.h"
+#include "tools/pictures/JpegWriter.h"
+
+namespace zenk::testing {
+namespace {
+
+using pictures::BmpFields;
+
+constexpr std::int64_t kPeakLimit = std::int64_t{64} << 20;
+constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+
+// A field of /proc/self/status in bytes, or -1 when it is not there.
+std::int64_t StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        std::istringstream value(line.substr(field.size() + 1));
+        std::int64_t kilobytes = -1;
+        value >> kilobytes;
+        return kilobytes * 1024;
+    }
+    return -1;
+}
+
+// How far the resident set's high-water mark rose above the resident set during `work`; -1
+// where the kernel cannot reset the mark.
+std::int64_t PeakGrowth(const std::function<void()>& work) {
+    // Free memory that earlier work left resident would hide a load that reuses it.
+    malloc_trim(0);
+    const std::int64_t before = StatusBytes("VmRSS");
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.flush();
+        if (!clear || before < 0) return -1;
+    }
+    work();
+    return StatusBytes("VmHWM") - before;
+}
+
+class BoundedMemoryTest : public HostTest {
+protected:
+    // Writes the file and measures `load` on it; fails the test where the peak cannot be read.
+    std::int64_t PeakOfLoad(const std::vector<std::uint8_t>& bytes,
+                            const std::function<void(const std::string&)>& load) {
+        const std::string path = dir.File("huge");
+        pictures::WriteFileBytes(path, bytes);
+        const std::int64_t peak = PeakGrowth([&] { load(path); });
+        if (peak < 0) ADD_FAILURE() << "this kernel cannot reset the peak of the resident set";
+        return peak;
+    }
+
+    TempDir dir;
+};
+
+// ---- bitmaps ----
+
+// A header declaring width x height at `bits`, with a few bytes of pixels after it: the rest
+// of the picture is missing from the file.
+std::vector<std::uint8_t> DeclaredBmp(std::int32_t width, std::int32_t height,
+                                      std::uint16_t bits) {
+    BmpFields f;
+    f.width = width;
+    f.height = height;
+    f.bitsPerPixel = bits;
+    if (bits == 8)
+        for (std::uint32_t i = 0; i < 256; ++i) f.palette.push_back(i * 0x010101u);
+    f.pixels.assign(64, 0x5A);
+    return pictures::WriteBmp(f);
+}
+
+// A short run-length stream for a picture far larger than the stream: one run, one end of
+// line, then the end of the bitmap.
+std::vector<std::uint8_t> DeclaredRle8(std::int32_t width, std::int32_t height) {
+    BmpFields f;
+    f.width = width;
+    f.height = height;
+    f.bitsPerPixel = 8;
+    f.compression = pictures::kBmpRle8;
+    f.palette = {0x000000, 0xFFFFFF};
+    f.pixels = {200, 1, 0, 0, 10, 1, 0, 1};
+    return pictures::WriteBmp(f);
+}
+
+struct HugeFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    bool picture;  // else the loader's error
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend void PrintTo(const HugeFile& file, std::ostream* out) { *out << file.name; }
+};
+
+std::vector<HugeFile> HugeBitmaps() {
+    std::vector<HugeFile> files;
+    for (const std::uint16_t bits : {8, 24, 32}) {
+        const std::string depth = std::to_string(bits) + "Bit";
+        auto add = [&](const std::string& what, std::int32_t w, std::int32_t h) {
+            files.push_back({what + depth, DeclaredBmp(w, h, bits), false});
+        };
+        add("Widest", kLargest, 1);
+        add("Tallest", 1, kLargest);
+        add("TallestTopDown", 1, -kLargest);
+        add("MostNegativeHeight", 1, std::numeric_limits<std::int32_t>::min());
+        add("Square30000", 30000, 30000);
+        add("Square30000TopDown", 30000, -30000);
+    }
+    // The largest pictures accepted, from files of a few bytes: the 24 MiB the decoder allows.
+    files.push_back({"Rle8Declaring32768x768", DeclaredRle8(32768, 768), true, 32768, 768});
+    files.push_back({"Largest24BitTopDown", DeclaredBmp(3072, -2048, 24), true, 3072, 2048});
+    return files;
+}
+
+class HugeBitmapTest : public BoundedMemoryTest, public ::testing::WithParamInterface<HugeFile> {};
+
+TEST_P(HugeBitmapTest, LoadsOrFailsWithinTheBound) {
+    const HugeFile& file = GetParam();
+    bool loaded = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const std::int64_t peak = PeakOfLoad(file.bytes, [&](const std::string& path) {
+        try {
+            TBitmap bitmap;
+            bitmap.LoadFromFile(path);
+            loaded = true;
+            width = bitmap.Width();
+            height = bitmap.Height();
+        } catch (const EReadError&) {
+        } catch (const EInvalidGraphic&) {
+        }
+    });
+    EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
+    ASSERT_EQ(loaded, file.picture);
+    if (loaded) {
+        EXPECT_EQ(width, file.width);
+        EXPECT_EQ(height, file.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Declared, HugeBitmapTest, ::testing::ValuesIn(HugeBitmaps()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- JPEG ----
+
+// A small picture whose frame header is made to declare width x height; the scan then ends
+// long before the picture does.
+std::vector<std::uint8_t> DeclaredJpeg(std::uint16_t width, std::uint16_t height,
+                                       bool progressive, bool greyscale) {
+    pictures::RgbImage image(48, 32);
+    for (std::size_t i = 0; i < image.rgb.size(); ++i)
+        image.rgb[i] = static_cast<std::uint8_t>(i * 37);
+    std::vector<std::uint8_t> file = pictures::EncodeJpeg(
+        image, {.quality = 80, .progressive = progressive, .greyscale = greyscale});
+    const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
+    for (std::size_t i = 2; i + 9 < file.size(); ++i) {
+        if (file[i] != 0xFF || file[i + 1] != frame) continue;
+        // Marker, length (2), precision (1), height (2), width (2), all big-endian.
+        file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+        file[i + 6] = static_cast<std::uint8_t>(height);
+        file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+        file[i + 8] = static_cast<std::uint8_t>(width);
+        return file;
+    }
+    ADD_FAILURE() << "the encoder wrote no frame header";
+    return file;
+}
+
+struct HugeJpeg {
+    const char* name;
+    bool progressive;
+    bool greyscale;
+    std::int32_t desktopBits;
+    friend void PrintTo(const HugeJpeg& file, std::ostream* out) { *out << file.name; }
+};
+
+class HugeJpegTest : public BoundedMemoryTest, public ::testing::WithParamInterface<HugeJpeg> {};
+
+// Whether the decoder gives up or makes the visible corner, the canvas is all it may keep.
+TEST_P(HugeJpegTest, LoadsAndDrawsOrFailsWithinTheBound) {
+    const HugeJpeg& jpeg = GetParam();
+    host.SetDesktopBitsPerPixel(jpeg.desktopBits);
+    bool declared = false;
+    const std::int64_t peak =
+        PeakOfLoad(DeclaredJpeg(65500, 65500, jpeg.progressive, jpeg.greyscale),
+                   [&](const std::string& path) {
+                       try {
+                           TJPEGImage image;
+                           image.LoadFromFile(path);
+                           declared = image.Width() == 65500 && image.Height() == 65500;
+                           TBitmap bitmap;
+                           bitmap.SetSize(640, 480);
+                           bitmap.Canvas()->Draw(0, 0, image);
+                       } catch (const EJPEG&) {
+                       }
+                   });
+    EXPECT_TRUE(declared) << "the header is read as it stands";
+    EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declared65500Square, HugeJpegTest,
+    ::testing::Values(HugeJpeg{"BaselineOnTrueColour", false, false, 32},
+                      HugeJpeg{"BaselineOn8Bit", false, false, 8},
+                      HugeJpeg{"ProgressiveOnTrueColour", true, false, 32},
+                      HugeJpeg{"ProgressiveOn8Bit", true, false, 8},
+                      HugeJpeg{"GreyBaseline", false, true, 32},
+                      HugeJpeg{"GreyProgressive", true, true, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zenk::testing
