@@ -121,11 +121,7 @@ Display::Display() {
     DirectDrawCreate(nullptr, &directDraw_, nullptr);
     directDraw_->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     directDraw_->SetDisplayMode(kPageWidth, kPageHeight, 8);
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
+    const DDSURFACEDESC desc = FlippingPrimaryDesc();
     const DDSCAPS backBuffer{DDSCAPS_BACKBUFFER};
     if (directDraw_->CreateSurface(&desc, &primary_, nullptr) != DD_OK ||
         primary_->GetAttachedSurface(&backBuffer, &backBuffer_) != DD_OK)
@@ -138,12 +134,8 @@ Display::~Display() {
 }
 
 IDirectDrawSurface* Display::MakeSurface(std::int32_t width, std::int32_t height) const {
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = static_cast<std::uint32_t>(width);
-    desc.dwHeight = static_cast<std::uint32_t>(height);
+    const DDSURFACEDESC desc =
+        OffscreenDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     IDirectDrawSurface* surface = nullptr;
     if (directDraw_->CreateSurface(&desc, &surface, nullptr) != DD_OK)
         throw std::runtime_error("no surface");

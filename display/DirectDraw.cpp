@@ -10,6 +10,25 @@
 
 namespace zenk {
 
+DDSURFACEDESC FlippingPrimaryDesc() {
+    DDSURFACEDESC desc;
+    desc.dwSize = kSurfaceDescSize;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    return desc;
+}
+
+DDSURFACEDESC OffscreenDesc(std::uint32_t width, std::uint32_t height) {
+    DDSURFACEDESC desc;
+    desc.dwSize = kSurfaceDescSize;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    return desc;
+}
+
 // ---- IDirectDraw ----
 
 HRESULT DirectDrawCreate(const GUID* guid, IDirectDraw** directDraw, IUnknown* outer) {

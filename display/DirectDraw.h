@@ -109,6 +109,11 @@ struct DDSURFACEDESC {
     DDSCAPS ddsCaps;
 };
 
+// The two descriptions callers usually pass to CreateSurface: a primary with one back buffer,
+// and an off-screen plain surface of the given size.
+[[nodiscard]] DDSURFACEDESC FlippingPrimaryDesc();
+[[nodiscard]] DDSURFACEDESC OffscreenDesc(std::uint32_t width, std::uint32_t height);
+
 // What an outer (aggregating) object would be; this display accepts none.
 struct IUnknown;
 struct GUID;

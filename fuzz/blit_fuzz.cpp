@@ -20,9 +20,11 @@
 #include "display/Blit.h"
 #include "display/DirectDraw.h"
 #include "fuzz/BlitCase.h"
-#include "platform/host/HeadlessHost.h"
+#include "fuzz/FuzzDisplay.h"
 
 namespace {
+
+using zenk::fuzz::Display;
 
 using zenk::fuzz::BlitCase;
 
@@ -89,24 +91,11 @@ void FuzzRows(const BlitCase& c) {
 
 // ---- surfaces ----
 
-zenk::IDirectDraw& Display() {
-    static zenk::HeadlessHost host;
-    static zenk::IDirectDraw* display = [] {
-        zenk::IDirectDraw* made = nullptr;
-        zenk::DirectDrawCreate(nullptr, &made, nullptr);
-        return made;
-    }();
-    return *display;
-}
 
 zenk::IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height,
                                       std::uint32_t seed) {
-    zenk::DDSURFACEDESC desc;
-    desc.dwSize = zenk::kSurfaceDescSize;
-    desc.dwFlags = zenk::DDSD_CAPS | zenk::DDSD_WIDTH | zenk::DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = zenk::DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = static_cast<std::uint32_t>(width);
-    desc.dwHeight = static_cast<std::uint32_t>(height);
+    const zenk::DDSURFACEDESC desc = zenk::OffscreenDesc(static_cast<std::uint32_t>(width),
+                                                         static_cast<std::uint32_t>(height));
     zenk::IDirectDrawSurface* surface = nullptr;
     Check(Display().CreateSurface(&desc, &surface, nullptr) == zenk::DD_OK);
     zenk::fuzz::FillPixels(

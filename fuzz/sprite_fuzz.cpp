@@ -23,11 +23,13 @@
 
 #include "display/DirectDraw.h"
 #include "fuzz/SpriteCase.h"
-#include "platform/host/HeadlessHost.h"
+#include "fuzz/FuzzDisplay.h"
 #include "sprites/KsSprites.h"
 #include "tools/pictures/BmpWriter.h"
 
 namespace {
+
+using zenk::fuzz::Display;
 
 using zenk::fuzz::SpriteOp;
 
@@ -39,15 +41,6 @@ std::int32_t Wrapped(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-zenk::IDirectDraw& Display() {
-    static zenk::HeadlessHost host;
-    static zenk::IDirectDraw* display = [] {
-        zenk::IDirectDraw* made = nullptr;
-        zenk::DirectDrawCreate(nullptr, &made, nullptr);
-        return made;
-    }();
-    return *display;
-}
 
 struct SurfaceDeleter {
     void operator()(zenk::IDirectDrawSurface* surface) const { surface->Release(); }
@@ -55,12 +48,8 @@ struct SurfaceDeleter {
 using Surface = std::unique_ptr<zenk::IDirectDrawSurface, SurfaceDeleter>;
 
 Surface MakeSurface(std::int32_t width, std::int32_t height) {
-    zenk::DDSURFACEDESC desc;
-    desc.dwSize = zenk::kSurfaceDescSize;
-    desc.dwFlags = zenk::DDSD_CAPS | zenk::DDSD_WIDTH | zenk::DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = zenk::DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = static_cast<std::uint32_t>(width);
-    desc.dwHeight = static_cast<std::uint32_t>(height);
+    const zenk::DDSURFACEDESC desc = zenk::OffscreenDesc(static_cast<std::uint32_t>(width),
+                                                         static_cast<std::uint32_t>(height));
     zenk::IDirectDrawSurface* surface = nullptr;
     Check(Display().CreateSurface(&desc, &surface, nullptr) == zenk::DD_OK);
     return Surface(surface);

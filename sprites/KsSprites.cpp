@@ -66,12 +66,8 @@ void TKsSprite::LoadFromFile(const std::string& fileName) {
     FHeight = bitmap.Height();
     if (FDirectDraw == nullptr) return;
 
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = static_cast<std::uint32_t>(FWidth);
-    desc.dwHeight = static_cast<std::uint32_t>(FHeight);
+    const DDSURFACEDESC desc =
+        OffscreenDesc(static_cast<std::uint32_t>(FWidth), static_cast<std::uint32_t>(FHeight));
     // A refused surface (an empty picture, say) leaves FSurface null: no picture to draw.
     FDirectDraw->CreateSurface(&desc, &FSurface, nullptr);
     if (FSurface == nullptr) return;

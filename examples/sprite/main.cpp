@@ -13,9 +13,7 @@ int main(int argc, char** argv) {
     DirectDrawCreate(nullptr, &display, nullptr);
     display->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     display->SetDisplayMode(640, 480, 8);
-    DDSURFACEDESC desc{.dwSize = kSurfaceDescSize, .dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT,
-                       .dwBackBufferCount = 1,
-                       .ddsCaps = {DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX}};
+    const DDSURFACEDESC desc = FlippingPrimaryDesc();
     IDirectDrawSurface *screen = nullptr, *page = nullptr;
     display->CreateSurface(&desc, &screen, nullptr);
     const DDSCAPS back{DDSCAPS_BACKBUFFER};

@@ -20,12 +20,8 @@ void DisplayTest::TearDown() {
 
 IDirectDrawSurface* DisplayTest::MakeSurface(std::int32_t width, std::int32_t height,
                                              std::uint8_t fill) {
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = static_cast<std::uint32_t>(width);
-    desc.dwHeight = static_cast<std::uint32_t>(height);
+    const DDSURFACEDESC desc =
+        OffscreenDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     IDirectDrawSurface* surface = nullptr;
     EXPECT_EQ(directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
     if (surface == nullptr) return nullptr;

@@ -7,25 +7,6 @@
 namespace zenk::testing {
 namespace {
 
-DDSURFACEDESC PrimaryDesc() {
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
-    return desc;
-}
-
-DDSURFACEDESC OffscreenDesc(std::uint32_t width, std::uint32_t height) {
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    return desc;
-}
-
 using DirectDrawSetupTest = HostTest;
 
 TEST_F(DirectDrawSetupTest, TakesTheScreenAndGivesItBackWithTheLastRelease) {
@@ -64,7 +45,7 @@ TEST_F(DirectDrawSetupTest, RefusesWhatItCannotDo) {
     EXPECT_EQ(dd->SetCooperativeLevel(host.CreateWindow({}), DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
     // A primary needs a display mode.
     IDirectDrawSurface* surface = nullptr;
-    const DDSURFACEDESC primary = PrimaryDesc();
+    const DDSURFACEDESC primary = FlippingPrimaryDesc();
     EXPECT_TRUE(Failed(dd->CreateSurface(&primary, &surface, nullptr)));
     EXPECT_EQ(surface, nullptr);
     dd->Release();
@@ -121,7 +102,7 @@ class FlipTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        const DDSURFACEDESC desc = PrimaryDesc();
+        const DDSURFACEDESC desc = FlippingPrimaryDesc();
         ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
         DDSCAPS caps{DDSCAPS_BACKBUFFER};
         ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);

@@ -15,16 +15,6 @@
 namespace zenk::testing {
 namespace {
 
-DDSURFACEDESC OffscreenDesc(std::uint32_t width, std::uint32_t height) {
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    return desc;
-}
-
 using SurfaceRefusalTest = DisplayTest;
 
 TEST_F(SurfaceRefusalTest, ARefusedRequestMakesNoSurfaceAndTheNextOneIsMadeAgain) {
@@ -44,11 +34,7 @@ TEST_F(SurfaceRefusalTest, ARefusedRequestMakesNoSurfaceAndTheNextOneIsMadeAgain
 
 TEST_F(SurfaceRefusalTest, ARefusedPrimaryLeavesTheScreenTakenAndNoChain) {
     host.SetSurfaceFails(true);
-    DDSURFACEDESC desc;
-    desc.dwSize = kSurfaceDescSize;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
+    const DDSURFACEDESC desc = FlippingPrimaryDesc();
     IDirectDrawSurface* primary = nullptr;
     EXPECT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DDERR_OUTOFMEMORY);
     EXPECT_EQ(primary, nullptr);
