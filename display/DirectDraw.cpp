@@ -215,7 +215,12 @@ HRESULT IDirectDrawSurface::BltFast(std::int32_t x, std::int32_t y, IDirectDrawS
     const bool keyRange = keyed && low <= high;
     if (this == from) {
         // A blit within one surface reads the rectangle as it was before the blit.
-        const std::vector<std::uint8_t> copy = from->Region(rect);
+        std::vector<std::uint8_t> copy;
+        try {
+            copy = from->Region(rect);
+        } catch (const std::bad_alloc&) {
+            return DDERR_OUTOFMEMORY;
+        }
         BlitRows buffered = rows;
         buffered.source = copy.data();
         buffered.sourcePitch = rows.width;

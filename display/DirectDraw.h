@@ -169,7 +169,10 @@ public:
     // The back buffer of a flipping primary (caps DDSCAPS_BACKBUFFER), not AddRef'd.
     HRESULT GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface** attached);
     // Copies `source` (or all of `from` when source is null) to (x, y). With
-    // DDBLTFAST_SRCCOLORKEY, pixels within the source's key range are skipped.
+    // DDBLTFAST_SRCCOLORKEY, pixels within the source's key range are skipped; a source without
+    // a key then draws nothing and gives DDERR_NOCOLORKEY. Flags other than
+    // DDBLTFAST_SRCCOLORKEY and DDBLTFAST_WAIT (DDBLTFAST_DESTCOLORKEY among them) give
+    // DDERR_INVALIDPARAMS.
     HRESULT BltFast(std::int32_t x, std::int32_t y, IDirectDrawSurface* from, const TRect* source,
                     std::uint32_t flags);
     // On a flipping primary: swaps front and back buffer and presents the new front page.

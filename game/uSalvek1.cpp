@@ -2,6 +2,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/Jpeg.h"
+#include "platform/SysUtils.h"
 #include "platform/System.h"
 
 namespace zenk {
@@ -59,6 +60,9 @@ void TForm1::FormActivate(TObject*) {
     if (FDirectDraw == nullptr) InitDirectDraw();
     if (!FBackgroundBitmap) LoadBackground();
 
+    // A form whose creation failed (no performance counter, say) has no sprite set to hold
+    // the ship: end the activation here with an error rather than use what is missing.
+    if (!FSprites) throw Exception("The game form was not created completely");
     auto ship = std::make_unique<TKsSprite>(FDirectDraw);
     ship->LoadFromFile(ProgramFile(kShipFile));
     ship->SetColorKey(0);
@@ -83,11 +87,7 @@ void TForm1::InitDirectDraw() {
     FDirectDraw->SetCooperativeLevel(Handle(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     FDirectDraw->SetDisplayMode(kScreenWidth, kScreenHeight, 8);
 
-    FSurfaceDesc = DDSURFACEDESC{};
-    FSurfaceDesc.dwSize = kSurfaceDescSize;
-    FSurfaceDesc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    FSurfaceDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    FSurfaceDesc.dwBackBufferCount = 1;
+    FSurfaceDesc = FlippingPrimaryDesc();
     FDirectDraw->CreateSurface(&FSurfaceDesc, &FPrimary, nullptr);
 
     FBackBufferCaps.dwCaps = DDSCAPS_BACKBUFFER;

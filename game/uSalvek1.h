@@ -5,7 +5,7 @@
 // FormCreate prepares what needs no display; FormActivate takes the display, decodes the
 // background, makes the ship and installs AppIdle, which makes a frame whenever 30 ms have
 // passed: show the page composed last time, move the sprites, scroll, compose the next page.
-// FormDestroy gives everything back in reverse: sprites, primary (with its back buffer),
+// FormDestroy gives everything back in this order: sprites, primary (with its back buffer),
 // background surface, the display itself, the background bitmap, the stopwatch.
 
 #include <cstdint>

@@ -197,13 +197,15 @@ void TKsSpriteManager::Remove(TKsSprite* sprite) {
 
 void TKsSpriteManager::MoveAll() {
     // The count is read once: sprites that handlers add are not moved in this pass.
+    // A handler that takes sprites out shortens the list; the pass then ends early rather
+    // than reach past it.
     const std::size_t count = FList.size();
-    for (std::size_t i = 0; i < count; ++i) FList[i]->Move();
+    for (std::size_t i = 0; i < count && i < FList.size(); ++i) FList[i]->Move();
 }
 
 void TKsSpriteManager::DrawAll(IDirectDrawSurface* destination) {
     const std::size_t count = FList.size();
-    for (std::size_t i = 0; i < count; ++i) FList[i]->Draw(destination);
+    for (std::size_t i = 0; i < count && i < FList.size(); ++i) FList[i]->Draw(destination);
 }
 
 }  // namespace zenk

@@ -1,4 +1,6 @@
 // A ship that drifts across the screen and bounces off its edges: the sprite engine alone.
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/host/SdlHost.h"
@@ -35,14 +37,18 @@ int main(int argc, char** argv) {
         };
         ship->SetOnLeave(TKsSpriteEvent::Bind(&bounce));
         sprites.Add(ship);
-        for (std::uint32_t next = host.Milliseconds(); next < 10'000;) {  // ten seconds
-            if (host.Milliseconds() < next) continue;
-            next += 16;
-            page->BltFast(0, 0, page, nullptr, DDBLTFAST_WAIT);  // keep the trail
+        const DDSURFACEDESC plain = OffscreenDesc(640, 480);  // a new surface is all 0: black
+        IDirectDrawSurface* backdrop = nullptr;
+        display->CreateSurface(&plain, &backdrop, nullptr);
+        for (const std::uint32_t start = host.Milliseconds();
+             host.Milliseconds() - start < 10'000;) {  // ten seconds at about 60 frames a second
+            page->BltFast(0, 0, backdrop, nullptr, DDBLTFAST_WAIT);
             sprites.MoveAll();
             sprites.DrawAll(page);
             screen->Flip(nullptr, DDFLIP_WAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
+        backdrop->Release();
     }
     screen->Release();
     display->Release();

@@ -188,3 +188,25 @@ TEST_F(GameTest, WithoutAWindowNothingIsDrawnAndNothingCrashes) {
 
 }  // namespace
 }  // namespace zenk::testing
+
+namespace zenk::testing {
+namespace {
+
+// Without a performance counter the stopwatch, and so the form's creation, fails at its first
+// step; activation then stops with an error instead of using the sprite set never made.
+TEST_F(GameTest, AMachineWithoutACounterShowsTheErrorsAndMakesNoFrame) {
+    host.SetCounterFrequency(0);
+    int turns = 0;
+    host.SetPollHook([&] {
+        if (++turns == 100) Application->Terminate();
+    });
+    Salvek1();
+    ASSERT_EQ(host.ErrorBoxes().size(), 2u);
+    EXPECT_EQ(host.ErrorBoxes()[0].text, "Floating point division by zero.");
+    EXPECT_EQ(host.ErrorBoxes()[1].text, "The game form was not created completely.");
+    EXPECT_EQ(host.Presents(), 0);
+    EXPECT_FALSE(host.FullScreen());
+}
+
+}  // namespace
+}  // namespace zenk::testing

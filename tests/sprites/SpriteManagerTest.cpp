@@ -175,3 +175,22 @@ TEST_F(SpriteManagerTest, SpriteAddedDuringMoveAllWaitsForTheNextPass) {
 
 }  // namespace
 }  // namespace zenk::testing
+
+namespace zenk::testing {
+namespace {
+
+// Callers should not take sprites out during a pass; when they do, the pass stops at the end
+// of the shortened list instead of reading past it.
+TEST_F(SpriteManagerTest, ASpriteFreedDuringMoveAllEndsThePassAtTheShorterList) {
+    TKsSpriteManager manager;
+    const auto sprites = AddThree(manager);
+    auto freeLast = [&](TKsSprite*) { delete manager.Items(manager.Count() - 1); };
+    sprites[0]->SetOnMove(TKsSpriteEvent::Bind(&freeLast));
+    manager.MoveAll();
+    EXPECT_EQ(manager.Count(), 2);
+    EXPECT_EQ(log, (Log{"free c", "move b"}));
+    manager.DrawAll(screen);
+}
+
+}  // namespace
+}  // namespace zenk::testing

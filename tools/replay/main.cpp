@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     replay::Options options;
     try {
-        const auto self = std::filesystem::read_symlink("/proc/self/exe");
+        std::error_code unknown;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", unknown);
         options = replay::ParseArguments(arguments, self.parent_path().string());
     } catch (const replay::UsageError& error) {
         std::fprintf(stderr, "zenk-replay: %s\n%s", error.what(), replay::Usage().c_str());
