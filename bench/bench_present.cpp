@@ -1,10 +1,11 @@
 // Showing a page and making a frame. present_vs_sdl: the flip's 640 x 480 8-bit page through
-// the palette into the streaming texture that the SDL host shows, with the conversion the SDL
-// host uses, against SDL's own way (blit to an ARGB8888 surface, update the texture), both
-// then copied onto the renderer as the SDL host does; SDL's renderer set up as the SDL host
-// sets it up, on the dummy video driver. frame_vs_budget: one whole frame of the unchanged game
-// on the headless host, its present converting the page the same way, against the 30 ms that
-// a frame may take.
+// the palette straight into a window surface's pixels, as the SDL host presents it (the lookup
+// made once in the surface's format, the surface and the palette checked every frame), against
+// SDL's usual way (blit to an ARGB8888 surface, update a streaming texture, copy it onto SDL's
+// software renderer); neither side's final hand-over to the screen (SDL_UpdateWindowSurface,
+// SDL_RenderPresent) is counted. Both on the dummy video driver. frame_vs_budget: one whole
+// frame of the unchanged game on the headless host, its present converting the page the same
+// way, against the 30 ms that a frame may take.
 
 #include <benchmark/benchmark.h>
 
@@ -23,33 +24,31 @@ namespace {
 
 constexpr double kFrameBudgetSeconds = 0.030;
 
-struct Renderer {
-    Renderer() {
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+// Two hidden windows of the page's size: one whose surface we draw into, one with SDL's
+// software renderer for SDL's side.
+struct Windows {
+    Windows() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        window = SDL_CreateWindow("bench", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
-        renderer =
-            window == nullptr ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (renderer == nullptr) throw std::runtime_error(SDL_GetError());
-        SDL_RenderSetLogicalSize(renderer, kPageWidth, kPageHeight);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        ours = SDL_CreateWindow("ours", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
+        peers = SDL_CreateWindow("sdl", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
+        renderer = peers == nullptr ? nullptr : SDL_CreateRenderer(peers, -1, 0);
+        if (ours == nullptr || renderer == nullptr) throw std::runtime_error(SDL_GetError());
     }
-    ~Renderer() {
+    ~Windows() {
         SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
+        SDL_DestroyWindow(peers);
+        SDL_DestroyWindow(ours);
     }
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
+    Windows(const Windows&) = delete;
+    Windows& operator=(const Windows&) = delete;
 
-    [[nodiscard]] SDL_Texture* Texture() const {
-        return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kPageWidth, kPageHeight);
-    }
-
-    SDL_Window* window = nullptr;
+    SDL_Window* ours = nullptr;
+    SDL_Window* peers = nullptr;
     SDL_Renderer* renderer = nullptr;
 };
 
-Renderer* gRenderer = nullptr;
+Windows* gWindows = nullptr;
 
 // A page with every index in use.
 const std::vector<std::uint8_t>& PagePixels() {
@@ -62,25 +61,40 @@ const std::vector<std::uint8_t>& PagePixels() {
     return pixels;
 }
 
+PageLookup MappedLookup(const SDL_PixelFormat& format, const PaletteRgb& palette) {
+    PageLookup lookup;
+    for (int i = 0; i < 256; ++i)
+        lookup[i] = SDL_MapRGB(&format, static_cast<Uint8>(palette[i] >> 16),
+                               static_cast<Uint8>(palette[i] >> 8), static_cast<Uint8>(palette[i]));
+    return lookup;
+}
+
 void BM_Present_Ours(benchmark::State& state) {
-    SDL_Texture* texture = gRenderer->Texture();
     const Page page{PagePixels().data(), kPageWidth, kPageHeight, kPageWidth, &DisplayPalette()};
+    SDL_Surface* const first = SDL_GetWindowSurface(gWindows->ours);
+    if (first == nullptr || first->format->BytesPerPixel != 4) {
+        state.SkipWithError("no 32-bit window surface");
+        return;
+    }
+    PaletteRgb mapped = *page.palette;
+    PageLookup lookup = MappedLookup(*first->format, mapped);
     for (auto _ : state) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-            state.SkipWithError(SDL_GetError());
+        SDL_Surface* const shown = SDL_GetWindowSurface(gWindows->ours);
+        if (shown != first) {
+            state.SkipWithError("the window surface changed");
             break;
         }
-        ConvertPage(page, pixels, pitch, kPageWidth, kPageHeight);
-        SDL_UnlockTexture(texture);
-        SDL_RenderCopy(gRenderer->renderer, texture, nullptr, nullptr);
+        if (*page.palette != mapped) {
+            mapped = *page.palette;
+            lookup = MappedLookup(*shown->format, mapped);
+        }
+        ConvertPage(page, lookup, shown->pixels, shown->pitch, shown->w, shown->h);
     }
-    SDL_DestroyTexture(texture);
 }
 
 void BM_Present_Sdl(benchmark::State& state) {
-    SDL_Texture* texture = gRenderer->Texture();
+    SDL_Texture* texture = SDL_CreateTexture(gWindows->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, kPageWidth, kPageHeight);
     SDL_Surface* page =
         SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 8, SDL_PIXELFORMAT_INDEX8);
     SDL_SetSurfacePalette(page, SdlDisplayPalette());
@@ -93,17 +107,10 @@ void BM_Present_Sdl(benchmark::State& state) {
             state.SkipWithError(SDL_GetError());
             break;
         }
-        SDL_RenderCopy(gRenderer->renderer, texture, nullptr, nullptr);
+        SDL_RenderCopy(gWindows->renderer, texture, nullptr, nullptr);
     }
     SDL_FreeSurface(colours);
     SDL_FreeSurface(page);
-    SDL_DestroyTexture(texture);
-}
-
-// The part both sides share: the texture copied onto the renderer.
-void BM_Present_CopyOnly(benchmark::State& state) {
-    SDL_Texture* texture = gRenderer->Texture();
-    for (auto _ : state) SDL_RenderCopy(gRenderer->renderer, texture, nullptr, nullptr);
     SDL_DestroyTexture(texture);
 }
 
@@ -114,8 +121,9 @@ void BM_Frame(benchmark::State& state) {
     host.SetKeepPages(false);
     host.SetMillisecondsStep(30);
     std::vector<std::uint32_t> screen(static_cast<std::size_t>(kPageWidth) * kPageHeight);
+    const PageLookup lookup = ArgbLookup(DisplayPalette());
     host.SetPresentHook([&](const Page& page) {
-        ConvertPage(page, screen.data(), kPageWidth * 4, kPageWidth, kPageHeight);
+        ConvertPage(page, lookup, screen.data(), kPageWidth * 4, kPageWidth, kPageHeight);
     });
     host.SetPollHook([&] {
         if (!state.KeepRunning()) Application->Terminate();
@@ -127,7 +135,6 @@ void BM_Frame(benchmark::State& state) {
 
 BENCHMARK(BM_Present_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present_Sdl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Present_CopyOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 Ratio FrameVersusBudget() {
@@ -145,8 +152,8 @@ int main(int argc, char** argv) {
     StartSdlVideo();
     int result = 0;
     {
-        Renderer renderer;
-        gRenderer = &renderer;
+        Windows windows;
+        gWindows = &windows;
         result =
             RunAndPrintRatios(argc, argv,
                               {PeerOverOurs("present_vs_sdl", "BM_Present_Ours", "BM_Present_Sdl"),

@@ -1,17 +1,39 @@
 #pragma once
-// The page as a screen takes it: every 8-bit index of the page through its palette into an
-// opaque 32-bit ARGB8888 pixel (0xFFRRGGBB). The one loop that hosts show pages with, and that
-// the benchmarks measure.
+// The page as a screen takes it: every 8-bit index of the page through a 256-entry lookup of
+// 32-bit screen pixels, in whatever format the screen has. A screen larger than the page shows
+// it scaled up by the largest whole factor that fits, each page pixel a square block, centred;
+// a smaller one shows the top-left part that fits. The one loop that hosts show pages with, and
+// that the benchmarks measure.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/host/Host.h"
 
 namespace zenk {
 
-// Converts the rows and columns that both the page and the target have; the target is
-// `width` x `height` pixels, `pitch` bytes a row.
-void ConvertPage(const Page& page, void* pixels, std::int32_t pitch, std::int32_t width,
-                 std::int32_t height);
+// The screen pixel for each page index.
+using PageLookup = std::array<std::uint32_t, 256>;
+
+// The lookup for opaque ARGB8888 pixels (0xFFRRGGBB).
+[[nodiscard]] PageLookup ArgbLookup(const PaletteRgb& palette);
+
+// Where a page lands on a screen: each page pixel becomes a scale x scale block, and the
+// picture's top-left corner is at (left, top); an axis where the screen is smaller starts at 0.
+struct PagePlacement {
+    std::int32_t scale = 1;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+};
+
+// scale = max(1, min(width / page width, height / page height)).
+[[nodiscard]] PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight,
+                                      std::int32_t width, std::int32_t height);
+
+// Draws the page into the 32-bit target of `width` x `height` pixels, `pitch` bytes a row (any
+// pitch: rows need no alignment), where PlacePage puts it. Pixels outside the picture are left
+// as they were, so borders cleared once stay cleared.
+void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
+                 std::int32_t width, std::int32_t height);
 
 }  // namespace zenk

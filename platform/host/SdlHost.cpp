@@ -91,26 +91,109 @@ std::vector<Sint16> ToneSamples() {
     return samples;
 }
 
+// The window surface as the last present found it. The window makes a new surface when its
+// size changes, and the new one may take the old one's address, so size, format and pixels all
+// count; the window's size events make it forget as well.
+class ScreenTarget {
+public:
+    ScreenTarget() = default;
+    ~ScreenTarget() { SDL_FreeSurface(staging_); }
+    ScreenTarget(const ScreenTarget&) = delete;
+    ScreenTarget& operator=(const ScreenTarget&) = delete;
+
+    // The 32-bit surface to convert the page into, ready for this window surface and palette;
+    // nullptr when it cannot be had. A new surface is cleared to black once, borders and all.
+    SDL_Surface* Follow(SDL_Surface& screen, const PaletteRgb& palette);
+    // Brings a staged page onto the window surface.
+    bool Finish(SDL_Surface& screen) const;
+    // Lets go of the surface; the next one counts as new.
+    void Forget();
+    [[nodiscard]] const PageLookup& Lookup() const { return lookup_; }
+
+private:
+    [[nodiscard]] bool Same(const SDL_Surface& screen) const;
+    bool Remake(SDL_Surface& screen);
+    void MapPalette(const SDL_PixelFormat& format);
+
+    bool known_ = false;                   // false: the next surface counts as new
+    const SDL_Surface* screen_ = nullptr;  // not owned; only compared
+    const void* pixels_ = nullptr;         // the screen's when it was made ready
+    int width_ = 0;
+    int height_ = 0;
+    Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
+    SDL_Surface* staging_ = nullptr;  // owned; XRGB8888 where the screen is not 32-bit
+    PaletteRgb palette_{};            // the one the lookup maps
+    PageLookup lookup_{};             // in the format of the surface Follow returns
+};
+
+SDL_Surface* ScreenTarget::Follow(SDL_Surface& screen, const PaletteRgb& palette) {
+    const bool remade = !Same(screen);
+    if (remade && !Remake(screen)) return nullptr;
+    SDL_Surface& target = staging_ != nullptr ? *staging_ : screen;
+    if (remade || palette != palette_) {
+        palette_ = palette;
+        MapPalette(*target.format);
+    }
+    return &target;
+}
+
+bool ScreenTarget::Finish(SDL_Surface& screen) const {
+    return staging_ == nullptr || SDL_BlitSurface(staging_, nullptr, &screen, nullptr) == 0;
+}
+
+bool ScreenTarget::Same(const SDL_Surface& screen) const {
+    return known_ && &screen == screen_ && screen.pixels == pixels_ && screen.w == width_ &&
+           screen.h == height_ && screen.format->format == format_;
+}
+
+void ScreenTarget::Forget() {
+    known_ = false;
+    SDL_FreeSurface(staging_);
+    staging_ = nullptr;
+}
+
+bool ScreenTarget::Remake(SDL_Surface& screen) {
+    Forget();
+    if (screen.format->BytesPerPixel != 4) {
+        staging_ =
+            SDL_CreateRGBSurfaceWithFormat(0, screen.w, screen.h, 32, SDL_PIXELFORMAT_RGB888);
+        if (staging_ == nullptr) return false;
+    }
+    SDL_Surface& target = staging_ != nullptr ? *staging_ : screen;
+    if (SDL_FillRect(&target, nullptr, SDL_MapRGB(target.format, 0, 0, 0)) != 0) return false;
+    known_ = true;
+    screen_ = &screen;
+    pixels_ = screen.pixels;
+    width_ = screen.w;
+    height_ = screen.h;
+    format_ = screen.format->format;
+    return true;
+}
+
+void ScreenTarget::MapPalette(const SDL_PixelFormat& format) {
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t rgb = palette_[i];
+        lookup_[i] = SDL_MapRGB(&format, static_cast<Uint8>(rgb >> 16),
+                                static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+    }
+}
+
 }  // namespace
 
 struct SdlHost::State {
     std::optional<HostMessage> Handle(const SDL_Event& event);
-    bool CreatePresentation();
     bool TakeDisplay();
     void GiveBackDisplay();
-    bool CreateTexture();
-    void DestroyPresentation();
+    bool Draw(const Page& page);
     bool OpenAudio();
 
-    SDL_Window* window = nullptr;      // owned; the one window
-    SDL_Renderer* renderer = nullptr;  // owned while full screen
-    SDL_Texture* texture = nullptr;    // owned; the page's pixels, width x height
-    SDL_Rect windowed{};               // where the window was before it took the display
-    std::int32_t width = 0;            // of the full-screen page
+    SDL_Window* window = nullptr;  // owned; the one window
+    SDL_Rect windowed{};           // where the window was before it took the display
+    std::int32_t width = 0;        // of the full-screen page
     std::int32_t height = 0;
     bool fullScreen = false;
     bool lost = false;             // Present shows nothing until RestorePresentation
-    bool textureLost = false;      // the device reset: the texture must be made again
+    ScreenTarget screen;           // what the window shows, as the last present found it
     std::int32_t desktopBits = 0;  // read at start-up
     KeyLatch keys;
     int pendingCloses = 0;        // close requests WaitEvent heard, for PollEvent
@@ -129,13 +212,6 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
         case SDL_KEYUP:
             keys.Release(VirtualKeyOf(event.key.keysym.scancode));
             break;
-        case SDL_RENDER_DEVICE_RESET:
-            textureLost = true;
-            lost = true;
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-            lost = true;
-            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
@@ -143,6 +219,10 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
                 // A key released while another window has the focus never reports its release.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     keys.ReleaseAll();
+                    break;
+                // The window surface of the old size is gone.
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    screen.Forget();
                     break;
                 default:
                     break;
@@ -175,28 +255,16 @@ void SdlHost::State::GiveBackDisplay() {
     SDL_SetWindowSize(window, windowed.w, windowed.h);
 }
 
-// Before the window moves: making a renderer may make the window again, where it first was.
-bool SdlHost::State::CreatePresentation() {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) return false;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    // Where the mode differs from the page, the logical size scales it up nearest-pixel and
-    // letterboxes it.
-    return SDL_RenderSetLogicalSize(renderer, width, height) == 0 && CreateTexture();
-}
-
-bool SdlHost::State::CreateTexture() {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    return texture != nullptr;
-}
-
-void SdlHost::State::DestroyPresentation() {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    texture = nullptr;
-    renderer = nullptr;
+// Straight into the window surface, asked for at every present: it is made again whenever the
+// window's size changes. Where the mode is larger than the page, the page is scaled up by a
+// whole factor and centred on the black that the surface was cleared to.
+bool SdlHost::State::Draw(const Page& page) {
+    SDL_Surface* const shown = SDL_GetWindowSurface(window);
+    if (shown == nullptr) return false;
+    SDL_Surface* const target = screen.Follow(*shown, *page.palette);
+    if (target == nullptr) return false;
+    ConvertPage(page, screen.Lookup(), target->pixels, target->pitch, target->w, target->h);
+    return screen.Finish(*shown);
 }
 
 bool SdlHost::State::OpenAudio() {
@@ -220,12 +288,11 @@ bool SdlHost::State::OpenAudio() {
 }
 
 SdlHost::SdlHost() : state_(std::make_unique<State>()) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // One 640 x 480 page a frame needs no GPU, and where there is none an OpenGL renderer is
-    // software OpenGL: measured under Xvfb, a present costs 1.1 ms with SDL's software renderer,
-    // 3.3 ms through OpenGL, 3.0 ms when the window surface itself is a GL texture. Both hints
-    // yield to SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // One 640 x 480 page a frame needs no GPU, and where there is none SDL would otherwise back
+    // the window surface with a texture, i.e. software OpenGL: measured under Xvfb, a present
+    // cost 3.0 ms that way and 1.1 ms through SDL's software renderer; straight into the window
+    // surface it is little more than the conversion. Yields to SDL_FRAMEBUFFER_ACCELERATION in
+    // the environment.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SIGINT and SIGTERM must arrive as SDL_QUIT, i.e. as a close request.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
@@ -245,7 +312,7 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
 
 SdlHost::~SdlHost() {
     if (state_->audio != 0) SDL_CloseAudioDevice(state_->audio);
-    state_->DestroyPresentation();
+    state_->screen.Forget();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
     SDL_Quit();
 }
@@ -340,11 +407,6 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     LeaveFullScreen();
     s.width = width;
     s.height = height;
-    if (!s.CreatePresentation()) {
-        SayWhyNot("draw into its window");
-        s.DestroyPresentation();
-        return false;
-    }
     s.fullScreen = true;
     if (!s.TakeDisplay()) {
         SayWhyNot("take the screen");
@@ -356,11 +418,10 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
 
 void SdlHost::LeaveFullScreen() {
     State& s = *state_;
-    s.DestroyPresentation();
     if (s.fullScreen) s.GiveBackDisplay();
     s.fullScreen = false;
     s.lost = false;
-    s.textureLost = false;
+    s.screen.Forget();
 }
 
 bool SdlHost::Present(const Page& page) {
@@ -368,25 +429,14 @@ bool SdlHost::Present(const Page& page) {
     // The window's flags, not its queued events: a switch to full screen may queue a hide
     // and a show that are both long over.
     if (s.fullScreen && (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) s.lost = true;
-    if (s.lost || s.texture == nullptr) return false;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) != 0) return false;
-    ConvertPage(page, pixels, pitch, s.width, s.height);
-    SDL_UnlockTexture(s.texture);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
-    return true;
+    if (s.lost || !s.fullScreen) return false;
+    return s.Draw(page) && SDL_UpdateWindowSurface(s.window) == 0;
 }
 
 bool SdlHost::RestorePresentation() {
     State& s = *state_;
-    if (!s.lost) return s.renderer != nullptr;
-    if (s.renderer == nullptr || (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0)
-        return false;
-    if (s.textureLost && !s.CreateTexture()) return false;
-    s.textureLost = false;
+    if (!s.lost) return s.fullScreen;
+    if (!s.fullScreen || (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) return false;
     s.lost = false;
     return true;
 }

@@ -3,15 +3,16 @@
 // implementation and the benchmarks that measure against SDL.
 //
 // The window is made borderless, on top and without a pointer as the form asks; full screen
-// takes the display at the nearest mode and keeps the 640 x 480 picture exact (nearest-pixel
-// scaling, letterboxed) where the mode cannot change. Each Present converts the 8-bit page
-// through its palette straight into the pixels SDL shows. The beep is a short tone, silent
-// where there is no audio device; the error box is SDL's message box, and the same text goes
-// to stderr so that a user without a desktop still sees it; with the environment variable
-// ZENK_NO_MESSAGE_BOX set (to anything) only stderr gets it, so that unattended runs never
-// wait for a click. A window-manager close request (Alt+F4), SIGINT or SIGTERM arrives as
-// HostMessage::CloseRequest. The presentation counts as lost while the full-screen window is
-// minimised or hidden and after SDL resets the render targets or device.
+// takes the display at the nearest mode and keeps the 640 x 480 picture exact where the mode
+// cannot change: a larger screen shows it scaled up by the largest whole factor, centred on
+// black, a smaller one its top-left part. Each Present converts the 8-bit page through its
+// palette straight into the window surface's pixels, in the surface's own format. The beep
+// is a short tone, silent where there is no audio device; the error box is SDL's message box,
+// and the same text goes to stderr so that a user without a desktop still sees it; with the
+// environment variable ZENK_NO_MESSAGE_BOX set (to anything) only stderr gets it, so that
+// unattended runs never wait for a click. A window-manager close request (Alt+F4), SIGINT or
+// SIGTERM arrives as HostMessage::CloseRequest. The presentation counts as lost while the
+// full-screen window is minimised or hidden.
 // One window at a time: a second CreateWindow returns 0. Without a display the constructor
 // throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one).
 

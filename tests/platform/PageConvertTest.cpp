@@ -1,0 +1,145 @@
+// The page on the screen: every index through the lookup, scaled by a whole factor and centred
+// where the screen is larger, cropped where it is smaller, nothing outside the picture touched.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "platform/host/PageConvert.h"
+
+namespace zenk::testing {
+namespace {
+
+constexpr std::uint32_t kUntouched = 0xEEEEEEEEu;
+
+// A lookup whose every entry differs from the others and from kUntouched.
+PageLookup DistinctLookup() {
+    PageLookup lookup;
+    for (std::uint32_t i = 0; i < 256; ++i) lookup[i] = 0x5A000000u | (i << 8) | (255 - i);
+    return lookup;
+}
+
+// An 8-bit page with every row different and a pitch wider than its rows; wide enough for the
+// converter's sixteen-pixel steps and a tail.
+class TestPage {
+public:
+    TestPage(std::int32_t width, std::int32_t height, std::int32_t pitch)
+        : bytes_(static_cast<std::size_t>(pitch * height), 0xFF),
+          palette_{},
+          page_{bytes_.data(), width, height, pitch, &palette_} {
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x)
+                bytes_[static_cast<std::size_t>(y * pitch + x)] =
+                    static_cast<std::uint8_t>(x * 7 + y * 31);
+    }
+    [[nodiscard]] const Page& Get() const { return page_; }
+    [[nodiscard]] std::uint8_t At(std::int32_t x, std::int32_t y) const {
+        return bytes_[static_cast<std::size_t>(y * page_.pitch + x)];
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    PaletteRgb palette_;
+    Page page_;
+};
+
+// A 32-bit screen whose rows are `pitch` bytes, pitch not a multiple of 4, every pixel
+// kUntouched to begin with.
+class Screen {
+public:
+    Screen(std::int32_t width, std::int32_t height)
+        : pitch_(width * 4 + 3), bytes_(static_cast<std::size_t>(pitch_ * height)) {
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x) Set(x, y, kUntouched);
+    }
+    void* Pixels() { return bytes_.data(); }
+    [[nodiscard]] std::int32_t Pitch() const { return pitch_; }
+    [[nodiscard]] std::uint32_t At(std::int32_t x, std::int32_t y) const {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes_.data() + Offset(x, y), sizeof pixel);
+        return pixel;
+    }
+
+private:
+    void Set(std::int32_t x, std::int32_t y, std::uint32_t pixel) {
+        std::memcpy(bytes_.data() + Offset(x, y), &pixel, sizeof pixel);
+    }
+    [[nodiscard]] std::size_t Offset(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::size_t>(y * pitch_ + x * 4);
+    }
+    std::int32_t pitch_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+struct Case {
+    const char* name;
+    std::int32_t width;  // of the screen; the page is 37 x 6
+    std::int32_t height;
+    std::int32_t scale;  // what the screen should show
+    std::int32_t left;
+    std::int32_t top;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class ConvertPageTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
+    const Case& c = GetParam();
+    const TestPage page(37, 6, 41);
+    const PageLookup lookup = DistinctLookup();
+    Screen screen(c.width, c.height);
+    ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), c.width, c.height);
+    for (std::int32_t y = 0; y < c.height; ++y) {
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            const std::int32_t pageX = x >= c.left ? (x - c.left) / c.scale : -1;
+            const std::int32_t pageY = y >= c.top ? (y - c.top) / c.scale : -1;
+            const bool inside = pageX >= 0 && pageX < 37 && pageY >= 0 && pageY < 6;
+            const std::uint32_t expected = inside ? lookup[page.At(pageX, pageY)] : kUntouched;
+            ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ConvertPageTest,
+                         ::testing::Values(Case{"Exact", 37, 6, 1, 0, 0},
+                                           Case{"DoubleCentredSideways", 80, 12, 2, 3, 0},
+                                           Case{"DoubleCentredBothWays", 100, 15, 2, 13, 1},
+                                           Case{"TripleWithOddMargins", 120, 21, 3, 4, 1},
+                                           Case{"WholeFactorOnly", 73, 11, 1, 18, 2},
+                                           Case{"CroppedToTopLeft", 20, 4, 1, 0, 0},
+                                           Case{"WiderButShorter", 50, 4, 1, 6, 0}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PlacePageTest, TheGamesPageOnCommonScreens) {
+    struct Expected {
+        std::int32_t width, height, scale, left, top;
+    };
+    for (const Expected e : {Expected{640, 480, 1, 0, 0}, Expected{800, 600, 1, 80, 60},
+                             Expected{1024, 768, 1, 192, 144}, Expected{1600, 1200, 2, 160, 120},
+                             Expected{1920, 1080, 2, 320, 60}, Expected{1920, 1440, 3, 0, 0},
+                             Expected{320, 240, 1, 0, 0}}) {
+        const PagePlacement at = PlacePage(640, 480, e.width, e.height);
+        EXPECT_EQ(at.scale, e.scale) << e.width << " x " << e.height;
+        EXPECT_EQ(at.left, e.left) << e.width << " x " << e.height;
+        EXPECT_EQ(at.top, e.top) << e.width << " x " << e.height;
+    }
+}
+
+TEST(ArgbLookupTest, OpaqueColoursOfThePalette) {
+    PaletteRgb palette{};
+    palette[0] = 0x000000;
+    palette[1] = 0x123456;
+    palette[255] = 0xFFFFFF;
+    const PageLookup lookup = ArgbLookup(palette);
+    EXPECT_EQ(lookup[0], 0xFF000000u);
+    EXPECT_EQ(lookup[1], 0xFF123456u);
+    EXPECT_EQ(lookup[255], 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace zenk::testing
