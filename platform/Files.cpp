@@ -1,33 +1,60 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <cerrno>
 
 #include "platform/SysUtils.h"
 
 namespace zenk {
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file) throw EFOpenError(path);
-    // One allocation of the size the file has now (or the limit): a growing vector would
-    // briefly hold twice as much.
-    std::error_code unknown;
-    const auto size = std::filesystem::file_size(path, unknown);
-    std::vector<std::uint8_t> bytes(unknown ? 0 : std::min<std::uintmax_t>(size, limit));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-    // A file that grew since, or whose size the system does not know, is read in chunks.
-    std::uint8_t chunk[1 << 16];
-    while (bytes.size() < limit && !std::feof(file.get()) && !std::ferror(file.get())) {
-        const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
-        const std::size_t got = std::fread(chunk, 1, want, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + got);
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
     }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit) {
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
     // A folder opens but does not read.
-    if (std::ferror(file.get())) throw EFOpenError(path);
+    if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode))
+        throw EFOpenError(path);
+    // A regular file is read in one allocation of its size: a growing buffer would briefly
+    // hold twice as much. Others (pipes, say) grow as they are read.
+    const bool sized = S_ISREG(status.st_mode);
+    std::vector<std::uint8_t> bytes(
+        std::min(sized ? static_cast<std::size_t>(status.st_size) : kFirstChunk, limit));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (sized || bytes.size() == limit) break;
+            bytes.resize(std::min(bytes.size() * 2, limit));
+        }
+        const ssize_t got = read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw EFOpenError(path);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
     return bytes;
 }
 
