@@ -26,14 +26,20 @@ RgbImage Colours() {
     return image;
 }
 
-BmpFields Indexed(std::uint32_t header, std::uint16_t bits, std::uint32_t compression, bool topDown,
-                  std::uint32_t colours) {
+// A 7 x 5 picture's header fields.
+BmpFields Sized(std::uint32_t header, std::uint16_t bits, std::uint32_t compression, bool topDown) {
     BmpFields f;
     f.headerBytes = header;
     f.width = 7;
     f.height = topDown ? -5 : 5;
     f.bitsPerPixel = bits;
     f.compression = compression;
+    return f;
+}
+
+BmpFields Indexed(std::uint32_t header, std::uint16_t bits, std::uint32_t compression, bool topDown,
+                  std::uint32_t colours) {
+    BmpFields f = Sized(header, bits, compression, topDown);
     for (std::uint32_t i = 0; i < colours; ++i) f.palette.push_back(i * 0x010203u);
     if (header != 12 && colours < (1u << bits)) f.coloursUsed = colours;
     const IndexImage image = Indices(colours);
@@ -43,12 +49,7 @@ BmpFields Indexed(std::uint32_t header, std::uint16_t bits, std::uint32_t compre
 
 BmpFields Colour(std::uint32_t header, std::uint16_t bits, std::uint32_t compression, bool topDown,
                  std::array<std::uint32_t, 3> masks) {
-    BmpFields f;
-    f.headerBytes = header;
-    f.width = 7;
-    f.height = topDown ? -5 : 5;
-    f.bitsPerPixel = bits;
-    f.compression = compression;
+    BmpFields f = Sized(header, bits, compression, topDown);
     f.masks = masks;
     f.pixels = PackColours(Colours(), bits, masks, topDown);
     return f;
