@@ -172,7 +172,8 @@ public:
     // DDBLTFAST_SRCCOLORKEY, pixels within the source's key range are skipped; a source without
     // a key then draws nothing and gives DDERR_NOCOLORKEY. Flags other than
     // DDBLTFAST_SRCCOLORKEY and DDBLTFAST_WAIT (DDBLTFAST_DESTCOLORKEY among them) give
-    // DDERR_INVALIDPARAMS.
+    // DDERR_INVALIDPARAMS; a rectangle or position that does not fit DDERR_INVALIDRECT; a blit
+    // within one surface for which no copy can be made DDERR_OUTOFMEMORY.
     HRESULT BltFast(std::int32_t x, std::int32_t y, IDirectDrawSurface* from, const TRect* source,
                     std::uint32_t flags);
     // On a flipping primary: swaps front and back buffer and presents the new front page.

@@ -57,12 +57,13 @@ void TForm1::FormCreate(TObject*) {
 }
 
 void TForm1::FormActivate(TObject*) {
+    // A form whose creation failed (no performance counter, say) has no sprite set to hold
+    // the ship: end the activation with an error before taking the screen, rather than leave
+    // the user a black one or use what is missing.
+    if (!FSprites) throw Exception("The game form was not created completely");
     if (FDirectDraw == nullptr) InitDirectDraw();
     if (!FBackgroundBitmap) LoadBackground();
 
-    // A form whose creation failed (no performance counter, say) has no sprite set to hold
-    // the ship: end the activation here with an error rather than use what is missing.
-    if (!FSprites) throw Exception("The game form was not created completely");
     auto ship = std::make_unique<TKsSprite>(FDirectDraw);
     ship->LoadFromFile(ProgramFile(kShipFile));
     ship->SetColorKey(0);

@@ -39,7 +39,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t lim
         throw EFOpenError(path);
     // A regular file is read in one allocation of its size: a growing buffer would briefly
     // hold twice as much. Others (pipes, say) grow as they are read.
-    const bool sized = S_ISREG(status.st_mode);
+    // A regular file that says it is empty may not be (/proc): read it as a stream.
+    const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
     std::vector<std::uint8_t> bytes(
         std::min(sized ? static_cast<std::size_t>(status.st_size) : kFirstChunk, limit));
     std::size_t filled = 0;

@@ -205,7 +205,7 @@ void TKsSpriteManager::MoveAll() {
 
 void TKsSpriteManager::DrawAll(IDirectDrawSurface* destination) {
     const std::size_t count = FList.size();
-    for (std::size_t i = 0; i < count && i < FList.size(); ++i) FList[i]->Draw(destination);
+    for (std::size_t i = 0; i < count; ++i) FList[i]->Draw(destination);
 }
 
 }  // namespace zenk

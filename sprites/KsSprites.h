@@ -130,7 +130,9 @@ public:
     // Takes the sprite's first occurrence out of the list; its Manager stays as it was.
     void Remove(TKsSprite* sprite);
     // Move, then Draw, every sprite in the order added; sprites added during the pass are not
-    // reached by it. Neither allocates.
+    // reached by it. Neither allocates. Event handlers must not take sprites out of the list
+    // during MoveAll (nor may a sprite delete itself in its OnMove): if they do, the pass
+    // stops at the end of the shortened list and may skip a sprite, but reads nothing past it.
     void MoveAll();
     void DrawAll(IDirectDrawSurface* destination);
 

@@ -30,8 +30,8 @@ struct PagePlacement {
 [[nodiscard]] PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight,
                                       std::int32_t width, std::int32_t height);
 
-// Draws the page into the 32-bit target of `width` x `height` pixels, `pitch` bytes a row (any
-// pitch: rows need no alignment), where PlacePage puts it. Pixels outside the picture are left
+// Draws the page into the 32-bit target of `width` x `height` pixels, `pitch` bytes a row (at
+// least 4 * width; rows need no alignment), where PlacePage puts it. Pixels outside the picture are left
 // as they were, so borders cleared once stay cleared.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -291,9 +292,9 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // One 640 x 480 page a frame needs no GPU, and where there is none SDL would otherwise back
     // the window surface with a texture, i.e. software OpenGL: measured under Xvfb, a present
     // cost 3.0 ms that way and 1.1 ms through SDL's software renderer; straight into the window
-    // surface it is little more than the conversion. Yields to SDL_FRAMEBUFFER_ACCELERATION in
-    // the environment.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // surface it is little more than the conversion. Only X11 has such a plain window surface;
+    // elsewhere (Wayland) SDL's texture stands in. SDL reads the hint when it first makes the
+    // surface, so it may follow SDL_Init; SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
     // SIGINT and SIGTERM must arrive as SDL_QUIT, i.e. as a close request.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -305,6 +306,8 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
         SDL_Quit();
         throw NoDisplay(NoDisplayText("neither DISPLAY nor WAYLAND_DISPLAY names one"));
     }
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_DisplayMode desktop{};
     state_->desktopBits =
         SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
@@ -410,6 +413,12 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     s.fullScreen = true;
     if (!s.TakeDisplay()) {
         SayWhyNot("take the screen");
+        LeaveFullScreen();
+        return false;
+    }
+    // Without pixels to draw into every page would count as lost: say so once, here.
+    if (SDL_GetWindowSurface(s.window) == nullptr) {
+        SayWhyNot("draw into its window");
         LeaveFullScreen();
         return false;
     }

@@ -5,8 +5,10 @@
 // The window is made borderless, on top and without a pointer as the form asks; full screen
 // takes the display at the nearest mode and keeps the 640 x 480 picture exact where the mode
 // cannot change: a larger screen shows it scaled up by the largest whole factor, centred on
-// black, a smaller one its top-left part. Each Present converts the 8-bit page through its
-// palette straight into the window surface's pixels, in the surface's own format. The beep
+// black; an axis where the screen is smaller shows the picture's top or left part. Each Present
+// converts the 8-bit page through its palette straight into the window surface's pixels, in
+// the surface's own format (through a 32-bit staging copy where the screen is not 32-bit). A
+// window without such pixels makes EnterFullScreen fail, said on stderr. The beep
 // is a short tone, silent where there is no audio device; the error box is SDL's message box,
 // and the same text goes to stderr so that a user without a desktop still sees it; with the
 // environment variable ZENK_NO_MESSAGE_BOX set (to anything) only stderr gets it, so that
