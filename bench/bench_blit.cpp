@@ -150,13 +150,23 @@ void BM_Keyed_SdlRle(benchmark::State& state) { KeyedSdl(state, true); }
 
 // --- many ships ---
 
-// Sprites made as the game makes its ship: loaded from the file, keyed on 0.
-std::unique_ptr<TKsSpriteManager> ShipSprites(const std::vector<SDL_Point>& positions) {
+// Whether every ship loads its own copy of the picture or all share the first one's, as a game
+// showing many alike sprites would, and as SDL's side blits one surface.
+enum class Pictures { Shared, Own };
+
+// Sprites made as the game makes its ship: loaded from the file (or sharing the first one's
+// picture), keyed on 0.
+std::unique_ptr<TKsSpriteManager> ShipSprites(const std::vector<SDL_Point>& positions,
+                                              Pictures pictures) {
     auto manager = std::make_unique<TKsSpriteManager>();
     for (const SDL_Point& p : positions) {
         auto* sprite = new TKsSprite(gDisplay->DirectDraw());
-        sprite->LoadFromFile(DataFile("Ladja.bmp"));
-        sprite->SetColorKey(0);
+        if (pictures == Pictures::Shared && manager->Count() > 0) {
+            sprite->SharePicture(*manager->Items(0));
+        } else {
+            sprite->LoadFromFile(DataFile("Ladja.bmp"));
+            sprite->SetColorKey(0);
+        }
         sprite->SetX(p.x);
         sprite->SetY(p.y);
         manager->Add(sprite);
@@ -169,14 +179,17 @@ const std::vector<SDL_Point>& ManyPositions() {
     return positions;
 }
 
-void BM_Many_Ours(benchmark::State& state) {
-    static const std::unique_ptr<TKsSpriteManager> ships = ShipSprites(ManyPositions());
+void ManyOurs(benchmark::State& state, Pictures pictures) {
+    const std::unique_ptr<TKsSpriteManager> ships = ShipSprites(ManyPositions(), pictures);
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
         ships->DrawAll(page);
         benchmark::ClobberMemory();
     }
 }
+
+void BM_Many_Ours(benchmark::State& state) { ManyOurs(state, Pictures::Shared); }
+void BM_Many_OwnPictures(benchmark::State& state) { ManyOurs(state, Pictures::Own); }
 
 void BM_Many_SdlRle(benchmark::State& state) {
     SDL_Surface* ship = SdlShip(true);
@@ -190,8 +203,8 @@ void BM_Many_SdlRle(benchmark::State& state) {
 }
 
 // What reading the ten thousand ships' own pictures costs alone: one load per cache line of as
-// many separately allocated 64 x 48 buffers, the floor under BM_Many_Ours, which SDL's side
-// (one picture, in the cache) never pays.
+// many separately allocated 64 x 48 buffers, the floor under BM_Many_OwnPictures, which a
+// shared picture in the cache never pays.
 void BM_Many_MemoryFloor(benchmark::State& state) {
     std::vector<std::vector<std::uint8_t>> pictures(kManyShips,
                                                     std::vector<std::uint8_t>(64 * 48, 1));
@@ -216,10 +229,11 @@ struct Bouncer {
     }
 };
 
-void BM_Sprites(benchmark::State& state) {
+void SpritesFrame(benchmark::State& state, Pictures pictures) {
     static Bouncer bouncer;
     const auto count = static_cast<std::int32_t>(state.range(0));
-    const std::unique_ptr<TKsSpriteManager> ships = ShipSprites(ScatteredPositions(count, 64, 48));
+    const std::unique_ptr<TKsSpriteManager> ships =
+        ShipSprites(ScatteredPositions(count, 64, 48), pictures);
     std::mt19937 random(3);
     std::uniform_int_distribution<std::int32_t> speeds(-6, 6);
     for (std::int32_t i = 0; i < ships->Count(); ++i) {
@@ -239,6 +253,9 @@ void BM_Sprites(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_Sprites(benchmark::State& state) { SpritesFrame(state, Pictures::Shared); }
+void BM_Sprites_OwnPictures(benchmark::State& state) { SpritesFrame(state, Pictures::Own); }
+
 BENCHMARK(BM_Opaque_Ours);
 BENCHMARK(BM_Opaque_Memcpy);
 BENCHMARK(BM_Opaque_Sdl);
@@ -247,9 +264,11 @@ BENCHMARK(BM_KeyedPath)->DenseRange(0, 3)->ArgName("path");
 BENCHMARK(BM_Keyed_Sdl);
 BENCHMARK(BM_Keyed_SdlRle);
 BENCHMARK(BM_Many_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Many_OwnPictures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Many_SdlRle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Many_MemoryFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sprites)->Arg(10)->Arg(kManyShips)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sprites_OwnPictures)->Arg(kManyShips)->Unit(benchmark::kMicrosecond);
 
 // Per-sprite time at 10 over that at 10,000: 1 means the frame grows linearly.
 Ratio SpritesLinear() {

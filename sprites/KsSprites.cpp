@@ -78,6 +78,16 @@ void TKsSprite::LoadFromFile(const std::string& fileName) {
     FSurface->ReleaseDC(dc);
 }
 
+void TKsSprite::SharePicture(const TKsSprite& other) {
+    // Taken before the old one goes, so that sharing with itself keeps the picture.
+    if (other.FSurface != nullptr) other.FSurface->AddRef();
+    if (FSurface != nullptr) FSurface->Release();
+    FSurface = other.FSurface;
+    FWidth = other.FWidth;
+    FHeight = other.FHeight;
+    FColorKeyed = other.FColorKeyed;
+}
+
 void TKsSprite::Draw(IDirectDrawSurface* destination) {
     if (FSurface == nullptr || !FVisible) return;
     std::int64_t sourceLeft = 0;

@@ -2,17 +2,18 @@
 // The sprite engine: TKsSprite, one movable picture on the display, and TKsSpriteManager,
 // which owns a list of sprites and moves and draws them once a frame.
 //
-// A sprite owns an off-screen surface holding its picture, loaded from a Windows bitmap file.
-// It keeps an integer position, a speed per axis held within a maximum per axis, a clip
-// rectangle to which drawing is confined and a bounds rectangle inside which it is meant to
-// stay. OnMove fires at the start of every step; OnLeave when a step ends with the sprite no
-// longer wholly inside its bounds (once, until a step ends inside again or ClampToBounds puts
-// it back). The IDirectDraw it is made with is held, not owned, and must outlive the sprite.
+// A sprite holds an off-screen surface with its picture, loaded from a Windows bitmap file or
+// shared with another sprite. It keeps an integer position, a speed per axis held within a
+// maximum per axis, a clip rectangle to which drawing is confined and a bounds rectangle inside
+// which it is meant to stay. OnMove fires at the start of every step; OnLeave when a step ends
+// with the sprite no longer wholly inside its bounds (once, until a step ends inside again or
+// ClampToBounds puts it back). The IDirectDraw it is made with is held, not owned, and must
+// outlive the sprite.
 //
-// Use: construct; LoadFromFile; SetColorKey (after every LoadFromFile, if keying is wanted);
-// maximum speeds, position, events; then Move and Draw once a frame, normally through a
-// manager; finally delete. A sprite in a manager's list may be deleted by anybody: it takes
-// itself out of the list. Move and Draw allocate nothing.
+// Use: construct; LoadFromFile, or SharePicture of a loaded sprite; SetColorKey (after every
+// LoadFromFile, if keying is wanted); maximum speeds, position, events; then Move and Draw once
+// a frame, normally through a manager; finally delete. A sprite in a manager's list may be
+// deleted by anybody: it takes itself out of the list. Move and Draw allocate nothing.
 
 #include <cstdint>
 #include <string>
@@ -46,6 +47,12 @@ public:
     // Replaces picture, size and surface with those of the bitmap file. The new surface has no
     // colour key. Throws the loader's exception with the sprite unchanged.
     void LoadFromFile(const std::string& fileName);
+    // Takes the picture, size, surface and keying of `other`. Both then hold the surface, so
+    // many sprites showing one picture draw it from one copy in the cache instead of one copy
+    // each. The key value lives on the surface: one set through either sprite is the key of
+    // both, while whether each draws keyed stays its own. A later LoadFromFile gives the sprite
+    // a picture of its own again. Allocates nothing.
+    void SharePicture(const TKsSprite& other);
     // One blit of the picture at (X, Y), cut to ClipRect, which must lie within `destination`.
     void Draw(IDirectDrawSurface* destination);
     // OnMove, then position += speed, then the bounds test that may fire OnLeave.
@@ -100,7 +107,7 @@ private:
     std::int32_t FX = 0;  // left and top edge on the destination
     std::int32_t FY = 0;
     IDirectDraw* FDirectDraw;                // held, not owned
-    IDirectDrawSurface* FSurface = nullptr;  // the picture; owned
+    IDirectDrawSurface* FSurface = nullptr;  // the picture; one reference held
     bool FColorKeyed = false;                // Draw asks for the source colour key
     TKsSpriteEvent FOnMove;
     TKsSpriteEvent FOnLeave;

@@ -192,6 +192,53 @@ TEST_F(SpriteDrawTest, ReloadReplacesPictureAndDropsItsKey) {
     EXPECT_TRUE(ShowsBlits(*screen, {{&second, 0, 0, {0, 0, 32, 16}, kPaletteBlack}}));
 }
 
+TEST_F(SpriteDrawTest, SharedPictureOutlivesItsLoaderAndCarriesOneKey) {
+    sprite->SetColorKey(kPaletteBlack);
+    TKsSprite twin(directDraw);
+    twin.SharePicture(*sprite);
+    EXPECT_EQ(twin.Width(), 64);
+    EXPECT_EQ(twin.Height(), 48);
+    twin.SetX(300);
+    DrawOnce();
+    twin.Draw(screen);
+    EXPECT_TRUE(ShowsBlits(*screen, {Whole(0, 0, kPaletteBlack), Whole(300, 0, kPaletteBlack)}));
+
+    // One surface, one key: the twin's key is the loader's too.
+    const std::uint8_t other = picture.At(1, 0);
+    twin.SetColorKey(other);
+    DrawOnce();
+    EXPECT_TRUE(ShowsBlits(*screen, {Whole(0, 0, other)}));
+
+    sprite.reset();
+    Fill(*screen, kSentinel);
+    twin.Draw(screen);
+    EXPECT_TRUE(ShowsBlits(*screen, {Whole(300, 0, other)}));
+}
+
+TEST_F(SpriteDrawTest, LoadingAfterSharingLeavesTheOtherSpritesPicture) {
+    TKsSprite twin(directDraw);
+    twin.SharePicture(*sprite);
+    const IndexedPicture second = SolidPicture(8, 8, 5);
+    twin.LoadFromFile(WritePicture("second.bmp", second));
+    twin.SetX(300);
+    DrawOnce();
+    twin.Draw(screen);
+    EXPECT_TRUE(ShowsBlits(*screen, {Whole(0, 0), {&second, 300, 0, {0, 0, 8, 8}, {}}}));
+}
+
+TEST_F(SpriteDrawTest, SharingWithItselfKeepsThePictureAndWithABareSpriteDropsIt) {
+    sprite->SharePicture(*sprite);
+    DrawOnce();
+    EXPECT_TRUE(ShowsBlits(*screen, {Whole(0, 0)}));
+
+    const TKsSprite bare(directDraw);
+    sprite->SharePicture(bare);
+    EXPECT_EQ(sprite->Width(), 0);
+    EXPECT_EQ(sprite->Height(), 0);
+    DrawOnce();
+    EXPECT_TRUE(ShowsBlits(*screen, {}));
+}
+
 TEST_F(SpriteDrawTest, EmptyFileLeavesNoPicture) {
     const std::string empty = folder.File("empty.bmp");
     std::ofstream(empty).close();
