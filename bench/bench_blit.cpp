@@ -174,22 +174,68 @@ std::unique_ptr<TKsSpriteManager> ShipSprites(const std::vector<SDL_Point>& posi
     return manager;
 }
 
+// Sends a sprite that left its bounds back the way it came.
+struct Bouncer {
+    void Leave(TKsSprite* sprite) const {
+        const std::int32_t speedX = sprite->SpeedX();
+        const std::int32_t speedY = sprite->SpeedY();
+        sprite->ClampToBounds(sprite->BoundsRect());
+        if (sprite->SpeedX() == 0) sprite->SetSpeedX(-speedX);
+        if (sprite->SpeedY() == 0) sprite->SetSpeedY(-speedY);
+    }
+};
+
+// Random speeds within 6 pixels a step, and bouncing off the page's edges.
+std::unique_ptr<TKsSpriteManager> Bouncing(std::unique_ptr<TKsSpriteManager> ships) {
+    static Bouncer bouncer;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::int32_t> speeds(-6, 6);
+    for (std::int32_t i = 0; i < ships->Count(); ++i) {
+        TKsSprite* ship = ships->Items(i);
+        ship->SetMaxSpeedX(6);
+        ship->SetMaxSpeedY(6);
+        ship->SetSpeedX(speeds(random));
+        ship->SetSpeedY(speeds(random));
+        ship->SetOnLeave(TKsSpriteEvent::Bind<&Bouncer::Leave>(&bouncer));
+    }
+    return ships;
+}
+
 const std::vector<SDL_Point>& ManyPositions() {
     static const std::vector<SDL_Point> positions = ScatteredPositions(kManyShips, 64, 48);
     return positions;
 }
 
-void ManyOurs(benchmark::State& state, Pictures pictures) {
-    const std::unique_ptr<TKsSpriteManager> ships = ShipSprites(ManyPositions(), pictures);
+// The sprite sets, made once before any benchmark runs, as a game makes its sprites when it
+// starts. Made anew for each repetition, they would land in whatever holes the benchmarks
+// before left in the heap, and the frames would measure those.
+struct Fleets {
+    Fleets()
+        : still(ShipSprites(ManyPositions(), Pictures::Shared)),
+          few(Bouncing(ShipSprites(ScatteredPositions(10, 64, 48), Pictures::Shared))),
+          many(Bouncing(ShipSprites(ScatteredPositions(kManyShips, 64, 48), Pictures::Shared))),
+          stillOwn(ShipSprites(ManyPositions(), Pictures::Own)),
+          manyOwn(Bouncing(ShipSprites(ScatteredPositions(kManyShips, 64, 48), Pictures::Own))) {}
+
+    std::unique_ptr<TKsSpriteManager> still;  // for DrawAll alone
+    std::unique_ptr<TKsSpriteManager> few;    // for MoveAll and DrawAll
+    std::unique_ptr<TKsSpriteManager> many;
+    std::unique_ptr<TKsSpriteManager> stillOwn;
+    std::unique_ptr<TKsSpriteManager> manyOwn;
+};
+
+Fleets* gFleets = nullptr;
+
+void DrawAllOf(benchmark::State& state, TKsSpriteManager& ships) {
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
-        ships->DrawAll(page);
+        ships.DrawAll(page);
         benchmark::ClobberMemory();
     }
 }
 
-void BM_Many_Ours(benchmark::State& state) { ManyOurs(state, Pictures::Shared); }
-void BM_Many_OwnPictures(benchmark::State& state) { ManyOurs(state, Pictures::Own); }
+void BM_Many_Ours(benchmark::State& state) { DrawAllOf(state, *gFleets->still); }
+void BM_Many_OwnPictures(benchmark::State& state) { DrawAllOf(state, *gFleets->stillOwn); }
 
 void BM_Many_SdlRle(benchmark::State& state) {
     SDL_Surface* ship = SdlShip(true);
@@ -218,43 +264,20 @@ void BM_Many_MemoryFloor(benchmark::State& state) {
 
 // --- a frame's sprite work at two sizes ---
 
-// Sends a sprite that left its bounds back the way it came.
-struct Bouncer {
-    void Leave(TKsSprite* sprite) const {
-        const std::int32_t speedX = sprite->SpeedX();
-        const std::int32_t speedY = sprite->SpeedY();
-        sprite->ClampToBounds(sprite->BoundsRect());
-        if (sprite->SpeedX() == 0) sprite->SetSpeedX(-speedX);
-        if (sprite->SpeedY() == 0) sprite->SetSpeedY(-speedY);
-    }
-};
-
-void SpritesFrame(benchmark::State& state, Pictures pictures) {
-    static Bouncer bouncer;
-    const auto count = static_cast<std::int32_t>(state.range(0));
-    const std::unique_ptr<TKsSpriteManager> ships =
-        ShipSprites(ScatteredPositions(count, 64, 48), pictures);
-    std::mt19937 random(3);
-    std::uniform_int_distribution<std::int32_t> speeds(-6, 6);
-    for (std::int32_t i = 0; i < ships->Count(); ++i) {
-        TKsSprite* ship = ships->Items(i);
-        ship->SetMaxSpeedX(6);
-        ship->SetMaxSpeedY(6);
-        ship->SetSpeedX(speeds(random));
-        ship->SetSpeedY(speeds(random));
-        ship->SetOnLeave(TKsSpriteEvent::Bind<&Bouncer::Leave>(&bouncer));
-    }
+void Frames(benchmark::State& state, TKsSpriteManager& ships) {
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
-        ships->MoveAll();
-        ships->DrawAll(page);
+        ships.MoveAll();
+        ships.DrawAll(page);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    state.SetItemsProcessed(state.iterations() * ships.Count());
 }
 
-void BM_Sprites(benchmark::State& state) { SpritesFrame(state, Pictures::Shared); }
-void BM_Sprites_OwnPictures(benchmark::State& state) { SpritesFrame(state, Pictures::Own); }
+void BM_Sprites(benchmark::State& state) {
+    Frames(state, state.range(0) == kManyShips ? *gFleets->many : *gFleets->few);
+}
+void BM_Sprites_OwnPictures(benchmark::State& state) { Frames(state, *gFleets->manyOwn); }
 
 BENCHMARK(BM_Opaque_Ours);
 BENCHMARK(BM_Opaque_Memcpy);
@@ -287,6 +310,8 @@ int main(int argc, char** argv) {
     zenk::HeadlessHost host;
     Display display;
     gDisplay = &display;
+    Fleets fleets;
+    gFleets = &fleets;
     StartSdlVideo();
     const int result = RunAndPrintRatios(
         argc, argv,
