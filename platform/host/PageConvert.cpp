@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zenk {
 
 namespace {
@@ -51,6 +55,49 @@ void ConvertRow(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
     for (; x < count; ++x) Store(to + 4 * x, static_cast<std::uint32_t>(tables.first[from[x]]));
 }
 
+#if defined(__x86_64__)
+// Sixteen pixels a step without a load a pixel: the lookup sits in sixteen registers, eight
+// two-register permutes pick each index's entry among 32 of them, and the index's top three
+// bits choose among the eight picks. Returns how many pixels it converted.
+__attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const std::uint8_t* from,
+                                                                std::uint8_t* to,
+                                                                std::int32_t count,
+                                                                const PageLookup& lookup) {
+    __m512i entries[16];
+    for (int i = 0; i < 16; ++i) entries[i] = _mm512_loadu_si512(lookup.data() + 16 * i);
+    const __m512i bit5 = _mm512_set1_epi32(0x20);
+    const __m512i bit6 = _mm512_set1_epi32(0x40);
+    const __m512i bit7 = _mm512_set1_epi32(0x80);
+    std::int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        // The zero-masked form: GCC's plain one warns of an undefined register it fills.
+        const __m512i indices = _mm512_maskz_cvtepu8_epi32(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+        __m512i picks[8];
+        for (int k = 0; k < 8; ++k)
+            picks[k] = _mm512_permutex2var_epi32(entries[2 * k], indices, entries[2 * k + 1]);
+        const __mmask16 odd32 = _mm512_test_epi32_mask(indices, bit5);
+        for (int k = 0; k < 4; ++k)
+            picks[k] = _mm512_mask_blend_epi32(odd32, picks[2 * k], picks[2 * k + 1]);
+        const __mmask16 odd64 = _mm512_test_epi32_mask(indices, bit6);
+        for (int k = 0; k < 2; ++k)
+            picks[k] = _mm512_mask_blend_epi32(odd64, picks[2 * k], picks[2 * k + 1]);
+        const __mmask16 upper = _mm512_test_epi32_mask(indices, bit7);
+        _mm512_storeu_si512(to + 4 * x, _mm512_mask_blend_epi32(upper, picks[0], picks[1]));
+    }
+    return x;
+}
+#endif
+
+// The part of a row that the path converts in wide steps; ConvertRow does the rest.
+std::int32_t ConvertWide(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
+                         const PageLookup& lookup, ConvertPath path) {
+#if defined(__x86_64__)
+    if (path == ConvertPath::Avx512) return ConvertSixteens(from, to, count, lookup);
+#endif
+    return 0;
+}
+
 // Each index as `scale` pixels side by side.
 void ConvertRowScaled(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
                       std::int32_t scale, const PageLookup& lookup) {
@@ -84,8 +131,23 @@ PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight, std::in
     return placement;
 }
 
+bool ConvertPathAvailable(ConvertPath path) {
+#if defined(__x86_64__)
+    return path == ConvertPath::Pairs || __builtin_cpu_supports("avx512f");
+#else
+    return path == ConvertPath::Pairs;
+#endif
+}
+
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height) {
+    static const ConvertPath widest =
+        ConvertPathAvailable(ConvertPath::Avx512) ? ConvertPath::Avx512 : ConvertPath::Pairs;
+    ConvertPage(page, lookup, pixels, pitch, width, height, widest);
+}
+
+void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
+                 std::int32_t width, std::int32_t height, ConvertPath path) {
     const PagePlacement at = PlacePage(page.width, page.height, width, height);
     const std::int32_t columns = Visible(page.width, width, at.left, at.scale);
     const std::int32_t rows = Visible(page.height, height, at.top, at.scale);
@@ -99,7 +161,8 @@ void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::
         const std::uint8_t* from = page.pixels + static_cast<std::ptrdiff_t>(y) * page.pitch;
         std::uint8_t* to = origin + static_cast<std::ptrdiff_t>(y) * at.scale * pitch;
         if (at.scale == 1) {
-            ConvertRow(from, to, columns, tables);
+            const std::int32_t done = ConvertWide(from, to, columns, lookup, path);
+            ConvertRow(from + done, to + 4 * done, columns - done, tables);
             continue;
         }
         ConvertRowScaled(from, to, columns, at.scale, lookup);

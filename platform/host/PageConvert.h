@@ -2,8 +2,8 @@
 // The page as a screen takes it: every 8-bit index of the page through a 256-entry lookup of
 // 32-bit screen pixels, in whatever format the screen has. A screen larger than the page shows
 // it scaled up by the largest whole factor that fits, each page pixel a square block, centred;
-// a smaller one shows the top-left part that fits. The one loop that hosts show pages with, and
-// that the benchmarks measure.
+// a smaller one shows the top-left part that fits. The conversion that hosts show pages with,
+// and that the benchmarks measure.
 
 #include <array>
 #include <cstdint>
@@ -31,9 +31,18 @@ struct PagePlacement {
                                       std::int32_t width, std::int32_t height);
 
 // Draws the page into the 32-bit target of `width` x `height` pixels, `pitch` bytes a row (at
-// least 4 * width; rows need no alignment), where PlacePage puts it. Pixels outside the picture are left
-// as they were, so borders cleared once stay cleared.
+// least 4 * width; rows need no alignment), where PlacePage puts it. Pixels outside the
+// picture are left as they were, so borders cleared once stay cleared.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height);
+
+// How rows at scale 1 are converted: two pixels a store through 64-bit tables, or sixteen a
+// step with the lookup held in AVX-512 registers. ConvertPage takes the widest that the
+// processor has, chosen once; the other stays callable so that each can be checked.
+enum class ConvertPath { Pairs, Avx512 };
+[[nodiscard]] bool ConvertPathAvailable(ConvertPath path);
+// ConvertPage on the given path, which must be available.
+void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
+                 std::int32_t width, std::int32_t height, ConvertPath path);
 
 }  // namespace zenk

@@ -86,20 +86,55 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class ConvertPageTest : public ::testing::TestWithParam<Case> {};
 
+// The paths this processor can run.
+std::vector<ConvertPath> Paths() {
+    std::vector<ConvertPath> paths;
+    for (ConvertPath path : {ConvertPath::Pairs, ConvertPath::Avx512})
+        if (ConvertPathAvailable(path)) paths.push_back(path);
+    return paths;
+}
+
 TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
     const Case& c = GetParam();
     const TestPage page(37, 6, 41);
     const PageLookup lookup = DistinctLookup();
-    Screen screen(c.width, c.height);
-    ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), c.width, c.height);
-    for (std::int32_t y = 0; y < c.height; ++y) {
-        for (std::int32_t x = 0; x < c.width; ++x) {
-            const std::int32_t pageX = x >= c.left ? (x - c.left) / c.scale : -1;
-            const std::int32_t pageY = y >= c.top ? (y - c.top) / c.scale : -1;
-            const bool inside = pageX >= 0 && pageX < 37 && pageY >= 0 && pageY < 6;
-            const std::uint32_t expected = inside ? lookup[page.At(pageX, pageY)] : kUntouched;
-            ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
+    for (ConvertPath path : Paths()) {
+        SCOPED_TRACE(static_cast<int>(path));
+        Screen screen(c.width, c.height);
+        ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), c.width, c.height, path);
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                const std::int32_t pageX = x >= c.left ? (x - c.left) / c.scale : -1;
+                const std::int32_t pageY = y >= c.top ? (y - c.top) / c.scale : -1;
+                const bool inside = pageX >= 0 && pageX < 37 && pageY >= 0 && pageY < 6;
+                const std::uint32_t expected =
+                    inside ? lookup[page.At(pageX, pageY)] : kUntouched;
+                ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
+            }
         }
+    }
+}
+
+// Every index at every place in a sixteen-pixel step, so that each entry of the lookup is
+// picked through every lane of the wide path.
+TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
+    constexpr std::int32_t kWidth = 256 + 16 + 5;
+    constexpr std::int32_t kHeight = 17;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth * kHeight));
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x)
+            bytes[static_cast<std::size_t>(y * kWidth + x)] = static_cast<std::uint8_t>(x + y);
+    const PaletteRgb palette{};
+    const Page page{bytes.data(), kWidth, kHeight, kWidth, &palette};
+    const PageLookup lookup = DistinctLookup();
+    for (ConvertPath path : Paths()) {
+        SCOPED_TRACE(static_cast<int>(path));
+        Screen screen(kWidth, kHeight);
+        ConvertPage(page, lookup, screen.Pixels(), screen.Pitch(), kWidth, kHeight, path);
+        for (std::int32_t y = 0; y < kHeight; ++y)
+            for (std::int32_t x = 0; x < kWidth; ++x)
+                ASSERT_EQ(screen.At(x, y), lookup[static_cast<std::uint8_t>(x + y)])
+                    << "at " << x << ", " << y;
     }
 }
 
