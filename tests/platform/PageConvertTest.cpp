@@ -107,8 +107,7 @@ TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
                 const std::int32_t pageX = x >= c.left ? (x - c.left) / c.scale : -1;
                 const std::int32_t pageY = y >= c.top ? (y - c.top) / c.scale : -1;
                 const bool inside = pageX >= 0 && pageX < 37 && pageY >= 0 && pageY < 6;
-                const std::uint32_t expected =
-                    inside ? lookup[page.At(pageX, pageY)] : kUntouched;
+                const std::uint32_t expected = inside ? lookup[page.At(pageX, pageY)] : kUntouched;
                 ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
             }
         }
