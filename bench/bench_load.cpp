@@ -9,12 +9,11 @@
 
 #include <cmath>
 #include <csetjmp>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "display/Palette.h"
+#include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "tools/pictures/BmpWriter.h"
@@ -91,10 +90,12 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
 }
 
+// TJPEGImage reads at most this much of a file.
+constexpr std::size_t kMaxJpegBytes = std::size_t{16} << 20;
+
 // The file read as TJPEGImage reads it, then decoded to RGB at full scale.
 bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& rgb) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(file, kMaxJpegBytes);
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
