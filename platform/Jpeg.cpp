@@ -166,7 +166,7 @@ void PutBgrx(std::uint32_t rgb, std::uint8_t* target) {
     target[3] = 0;
 }
 
-// Puts the kept picture onto a canvas with its top-left corner at (x, y), a few rows at a time.
+// Puts the kept picture onto a canvas with its top-left corner at (x, y).
 class Painter {
 public:
     Painter(const KeptPicture& picture, const TDeviceContext& dc, std::int64_t x, std::int64_t y)
@@ -237,12 +237,12 @@ private:
 };
 
 // Reads the rows up to the kept part's last into the kept picture (straight into it when the
-// library puts out just the kept columns) and paints each. Rows below are never read and the
-// decompressor is destroyed unfinished, instead of jpeg_abort_decompress or reading on to
+// library puts out just the kept columns). Rows below are never read and the decompressor is
+// destroyed unfinished, instead of jpeg_abort_decompress or reading on to
 // jpeg_finish_decompress: what is shown is the same, without the time and memory (and the
 // errors) of the part that nobody sees.
 void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
-                  KeptPicture& decoded, const Painter& painter) {
+                  KeptPicture& decoded) {
     const std::size_t keptBytes = decoded.RowBytes();
     if (keptBytes == 0) return;
     const JSAMPLE* kept = row + static_cast<std::size_t>(decoded.columns.begin - firstColumn) *
@@ -257,13 +257,11 @@ void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
         if (!keep) continue;
         if (!whole) std::memcpy(target, kept, keptBytes);
         target += keptBytes;
-        const std::int64_t done = cinfo->output_scanline - decoded.rows.begin;
-        painter.PaintRows({done - 1, done});
     }
 }
 
-// Decodes the part of the file that lands on the canvas with the picture's top-left corner at
-// (x, y) into `decoded`, painting each row as it comes, while it is still in the cache.
+// Decodes the part of the file that lands on a canvas of the DC's size with the picture's
+// top-left corner at (x, y) into `decoded`.
 void Decode(const std::vector<std::uint8_t>& file, TJPEGPerformance performance,
             const TDeviceContext& dc, std::int64_t x, std::int64_t y, KeptPicture& decoded) {
     Decompressor jpeg(file);
@@ -283,9 +281,7 @@ void Decode(const std::vector<std::uint8_t>& file, TJPEGPerformance performance,
     const JDIMENSION firstColumn = CropToKept(jpeg, decoded.columns);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
                              static_cast<std::size_t>(cinfo.output_components));
-    const Painter painter(decoded, dc, x, y);
-    jpeg.Run(
-        [&](j_decompress_ptr c) { ReadKeptRows(c, row.data(), firstColumn, decoded, painter); });
+    jpeg.Run([&](j_decompress_ptr c) { ReadKeptRows(c, row.data(), firstColumn, decoded); });
 }
 
 }  // namespace
@@ -317,14 +313,15 @@ std::int32_t TJPEGImage::Height() const { return height_; }
 
 void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
     const TDeviceContext& dc = *canvas.Handle();
-    if (decoded_) {
-        Painter(*decoded_, dc, x, y).PaintRows({0, decoded_->rows.Size()});
-        return;
+    if (!decoded_) {
+        auto decoded = std::make_unique<Decoded>();
+        Decode(file_, performance_, dc, x, y, *decoded);
+        decoded_ = std::move(decoded);
+        file_ = {};
     }
-    auto decoded = std::make_unique<Decoded>();
-    Decode(file_, performance_, dc, x, y, *decoded);
-    decoded_ = std::move(decoded);
-    file_ = {};
+    // Painted once the whole part is decoded: painting each row as it came, between the
+    // library's rows, measured slower than this second pass over the kept picture.
+    Painter(*decoded_, dc, x, y).PaintRows({0, decoded_->rows.Size()});
 }
 
 }  // namespace zenk

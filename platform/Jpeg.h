@@ -13,8 +13,7 @@
 // draws copy that part), so a file that declares an enormous size costs no more memory than
 // the canvas; whole-picture buffers that the library itself needs (a progressive file's
 // coefficients, the two-pass quantizer's pixels) are capped, past which it fails with EJPEG.
-// The first Draw paints rows as they are decoded: a decode that fails partway may leave the
-// rows above the failure drawn.
+// A Draw whose decode fails draws nothing.
 
 #include <cstdint>
 #include <memory>
