@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -17,20 +19,71 @@
 
 namespace zenk::bench {
 
+namespace {
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
 double MedianTimes::Seconds(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    if (found == seconds_.end() || found->second.empty()) return 0;
-    std::vector<double> sorted = found->second;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    std::vector<double> seconds;
+    if (const auto found = samples_.find(name); found != samples_.end())
+        for (const Sample& sample : found->second) seconds.push_back(sample.seconds);
+    return Median(std::move(seconds));
+}
+
+double MedianTimes::Fastest(const std::string& name) const {
+    const auto found = samples_.find(name);
+    if (found == samples_.end() || found->second.empty()) return 0;
+    return std::min_element(found->second.begin(), found->second.end(),
+                            [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; })
+        ->seconds;
+}
+
+double MedianTimes::PairedQuotient(const std::string& numerator,
+                                   const std::string& denominator) const {
+    const auto top = samples_.find(numerator);
+    const auto bottom = samples_.find(denominator);
+    if (top == samples_.end() || bottom == samples_.end() || top->second.empty()) return 0;
+    const auto unstamped = [](const Sample& sample) { return sample.at < 0; };
+    if (std::any_of(top->second.begin(), top->second.end(), unstamped) ||
+        std::any_of(bottom->second.begin(), bottom->second.end(), unstamped))
+        return 0;
+    std::vector<double> quotients;
+    for (const Sample& own : bottom->second) {
+        const Sample& nearest = *std::min_element(
+            top->second.begin(), top->second.end(), [&own](const Sample& a, const Sample& b) {
+                return std::abs(a.at - own.at) < std::abs(b.at - own.at);
+            });
+        if (own.seconds > 0) quotients.push_back(nearest.seconds / own.seconds);
+    }
+    return Median(std::move(quotients));
+}
+
+std::vector<std::string> MedianTimes::Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : samples_) names.push_back(entry.first);
+    return names;
+}
+
+std::size_t MedianTimes::Runs(const std::string& name) const {
+    const auto found = samples_.find(name);
+    return found == samples_.end() ? 0 : found->second.size();
+}
+
+void Stamp(benchmark::State& state) {
+    state.counters["at"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 Ratio PeerOverOurs(const std::string& name, const std::string& ours, const std::string& peer) {
-    return {name, [ours, peer](const MedianTimes& times) {
-                const double o = times.Seconds(ours);
-                return o > 0 ? times.Seconds(peer) / o : 0;
-            }};
+    return {name,
+            [ours, peer](const MedianTimes& times) { return times.PairedQuotient(peer, ours); }};
 }
 
 namespace {
@@ -48,8 +101,10 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            const auto at = run.counters.find("at");
             times_.Add(name,
-                       run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+                       run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit),
+                       at != run.counters.end() ? at->second.value : -1);
         }
     }
     [[nodiscard]] const MedianTimes& Times() const { return times_; }
@@ -75,11 +130,10 @@ void PrintTable(const MedianTimes& times) {
     std::cout << std::left << std::setw(34) << "benchmark" << std::right << std::setw(12)
               << "median" << std::setw(12) << "fastest" << std::setw(6) << "runs"
               << "\n";
-    for (const auto& [name, seconds] : times.All()) {
+    for (const std::string& name : times.Names()) {
         std::cout << std::left << std::setw(34) << name << std::right << std::setw(12)
-                  << Readable(times.Seconds(name)) << std::setw(12)
-                  << Readable(*std::min_element(seconds.begin(), seconds.end())) << std::setw(6)
-                  << seconds.size() << "\n";
+                  << Readable(times.Seconds(name)) << std::setw(12) << Readable(times.Fastest(name))
+                  << std::setw(6) << times.Runs(name) << "\n";
     }
 }
 

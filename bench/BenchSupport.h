@@ -2,11 +2,12 @@
 // What the benchmarks share: the ratio lines they end with, the game's pictures, a display in
 // the game's mode, and the same pictures as SDL surfaces.
 //
-// Every program runs its pairs in one process (interleaved when asked), takes the median of
-// the repetitions and ends with one `ratio NAME VALUE` line per comparison: the peer's time
-// over ours for the same work, so above 1 means we are faster.
+// Every program runs its pairs in one process (interleaved when asked) and ends with one
+// `ratio NAME VALUE` line per comparison: the peer's time over ours for the same work, the
+// median over repetitions paired in time, so above 1 means we are faster.
 
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <functional>
@@ -19,17 +20,38 @@
 
 namespace zenk::bench {
 
-// Median real time of each benchmark, in seconds, by its name ("BM_Name" or "BM_Name/arg").
+// The real time of every repetition of each benchmark, by its name ("BM_Name" or
+// "BM_Name/arg"), with when it ended.
 class MedianTimes {
 public:
-    void Add(const std::string& name, double seconds) { seconds_[name].push_back(seconds); }
-    // 0 when the benchmark did not run.
+    // `at`: when the repetition ended, in seconds (Stamp); negative when it was not stamped.
+    void Add(const std::string& name, double seconds, double at) {
+        samples_[name].push_back({seconds, at});
+    }
+    // The median; 0 when the benchmark did not run.
     [[nodiscard]] double Seconds(const std::string& name) const;
-    [[nodiscard]] const std::map<std::string, std::vector<double>>& All() const { return seconds_; }
+    [[nodiscard]] double Fastest(const std::string& name) const;
+    // The median, over the repetitions of `denominator`, of the time of the repetition of
+    // `numerator` that ended nearest to it divided by its own. 0 when either did not run or a
+    // repetition was not stamped.
+    [[nodiscard]] double PairedQuotient(const std::string& numerator,
+                                        const std::string& denominator) const;
+    [[nodiscard]] std::vector<std::string> Names() const;
+    [[nodiscard]] std::size_t Runs(const std::string& name) const;
 
 private:
-    std::map<std::string, std::vector<double>> seconds_;  // every repetition, by name
+    struct Sample {
+        double seconds;
+        double at;
+    };
+    std::map<std::string, std::vector<Sample>> samples_;
 };
+
+// Marks the repetition with the moment it ended. A ratio pairs each of our repetitions with
+// the peer's that ran nearest to it, so that on a machine whose speed drifts for seconds at a
+// time both sides of a pair meet the same conditions. Every benchmark that a ratio reads calls
+// it after its loop.
+void Stamp(benchmark::State& state);
 
 struct Ratio {
     std::string name;
@@ -37,7 +59,7 @@ struct Ratio {
     std::function<double(const MedianTimes&)> value;
 };
 
-// The peer's median over ours.
+// The peer's time over ours, repetition by repetition (PairedQuotient).
 [[nodiscard]] Ratio PeerOverOurs(const std::string& name, const std::string& ours,
                                  const std::string& peer);
 

@@ -70,6 +70,7 @@ void BM_Opaque_Ours(benchmark::State& state) {
             state.SkipWithError("BltFast failed");
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     picture->Release();
 }
 
@@ -82,6 +83,7 @@ void BM_Opaque_Memcpy(benchmark::State& state) {
                         kPageWidth);
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     picture->Release();
 }
 
@@ -94,6 +96,7 @@ void BM_Opaque_Sdl(benchmark::State& state) {
         Blit(state, from, page, {0, 0});
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     SDL_FreeSurface(page);
     SDL_FreeSurface(from);
 }
@@ -109,6 +112,7 @@ void BM_Keyed_Ours(benchmark::State& state) {
             state.SkipWithError("BltFast failed");
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     ship->Release();
 }
 
@@ -141,6 +145,7 @@ void KeyedSdl(benchmark::State& state, bool runLengths) {
         Blit(state, ship, page, {kShipX, kShipY});
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     SDL_FreeSurface(page);
     SDL_FreeSurface(ship);
 }
@@ -232,6 +237,7 @@ void DrawAllOf(benchmark::State& state, TKsSpriteManager& ships) {
         ships.DrawAll(page);
         benchmark::ClobberMemory();
     }
+    Stamp(state);
 }
 
 void BM_Many_Ours(benchmark::State& state) { DrawAllOf(state, *gFleets->still); }
@@ -244,6 +250,7 @@ void BM_Many_SdlRle(benchmark::State& state) {
         for (const SDL_Point& p : ManyPositions()) Blit(state, ship, page, p);
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     SDL_FreeSurface(page);
     SDL_FreeSurface(ship);
 }
@@ -271,6 +278,7 @@ void Frames(benchmark::State& state, TKsSpriteManager& ships) {
         ships.DrawAll(page);
         benchmark::ClobberMemory();
     }
+    Stamp(state);
     state.SetItemsProcessed(state.iterations() * ships.Count());
 }
 
@@ -296,9 +304,7 @@ BENCHMARK(BM_Sprites_OwnPictures)->Arg(kManyShips)->Unit(benchmark::kMicrosecond
 // Per-sprite time at 10 over that at 10,000: 1 means the frame grows linearly.
 Ratio SpritesLinear() {
     return {"sprites_linear", [](const MedianTimes& times) {
-                const double few = times.Seconds("BM_Sprites/10") / 10;
-                const double many = times.Seconds("BM_Sprites/10000") / kManyShips;
-                return many > 0 ? few / many : 0;
+                return times.PairedQuotient("BM_Sprites/10", "BM_Sprites/10000") * kManyShips / 10;
             }};
 }
 

@@ -47,6 +47,7 @@ void LoadOurs(benchmark::State& state, const std::string& file) {
         bitmap.LoadFromFile(file);
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }
+    Stamp(state);
 }
 
 void LoadSdl(benchmark::State& state, const std::string& file) {
@@ -59,6 +60,7 @@ void LoadSdl(benchmark::State& state, const std::string& file) {
         benchmark::DoNotOptimize(surface->pixels);
         SDL_FreeSurface(surface);
     }
+    Stamp(state);
 }
 
 void BM_LoadShip_Ours(benchmark::State& state) { LoadOurs(state, DataFile("Ladja.bmp")); }
@@ -78,6 +80,7 @@ void BM_Jpeg_Ours(benchmark::State& state) {
         background.Canvas()->Draw(0, 0, jpeg);
         benchmark::DoNotOptimize(background.ScanLine(0));
     }
+    Stamp(state);
 }
 
 // libjpeg's errors end the decode through a jump back here.
@@ -129,6 +132,7 @@ void BM_Jpeg_Libjpeg(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(rgb.data());
     }
+    Stamp(state);
 }
 
 BENCHMARK(BM_LoadShip_Ours);

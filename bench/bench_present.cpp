@@ -90,6 +90,7 @@ void BM_Present_Ours(benchmark::State& state) {
         }
         ConvertPage(page, lookup, shown->pixels, shown->pitch, shown->w, shown->h);
     }
+    Stamp(state);
 }
 
 void BM_Present_Sdl(benchmark::State& state) {
@@ -109,6 +110,7 @@ void BM_Present_Sdl(benchmark::State& state) {
         }
         SDL_RenderCopy(gWindows->renderer, texture, nullptr, nullptr);
     }
+    Stamp(state);
     SDL_FreeSurface(colours);
     SDL_FreeSurface(page);
     SDL_DestroyTexture(texture);
