@@ -30,14 +30,14 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-double MedianTimes::Seconds(const std::string& name) const {
+double RunTimes::Seconds(const std::string& name) const {
     std::vector<double> seconds;
     if (const auto found = samples_.find(name); found != samples_.end())
         for (const Sample& sample : found->second) seconds.push_back(sample.seconds);
     return Median(std::move(seconds));
 }
 
-double MedianTimes::Fastest(const std::string& name) const {
+double RunTimes::Fastest(const std::string& name) const {
     const auto found = samples_.find(name);
     if (found == samples_.end() || found->second.empty()) return 0;
     return std::min_element(found->second.begin(), found->second.end(),
@@ -45,8 +45,8 @@ double MedianTimes::Fastest(const std::string& name) const {
         ->seconds;
 }
 
-double MedianTimes::PairedQuotient(const std::string& numerator,
-                                   const std::string& denominator) const {
+double RunTimes::PairedQuotient(const std::string& numerator,
+                                const std::string& denominator) const {
     const auto top = samples_.find(numerator);
     const auto bottom = samples_.find(denominator);
     if (top == samples_.end() || bottom == samples_.end() || top->second.empty()) return 0;
@@ -65,13 +65,13 @@ double MedianTimes::PairedQuotient(const std::string& numerator,
     return Median(std::move(quotients));
 }
 
-std::vector<std::string> MedianTimes::Names() const {
+std::vector<std::string> RunTimes::Names() const {
     std::vector<std::string> names;
     for (const auto& entry : samples_) names.push_back(entry.first);
     return names;
 }
 
-std::size_t MedianTimes::Runs(const std::string& name) const {
+std::size_t RunTimes::Runs(const std::string& name) const {
     const auto found = samples_.find(name);
     return found == samples_.end() ? 0 : found->second.size();
 }
@@ -82,8 +82,7 @@ void Stamp(benchmark::State& state) {
 }
 
 Ratio PeerOverOurs(const std::string& name, const std::string& ours, const std::string& peer) {
-    return {name,
-            [ours, peer](const MedianTimes& times) { return times.PairedQuotient(peer, ours); }};
+    return {name, [ours, peer](const RunTimes& times) { return times.PairedQuotient(peer, ours); }};
 }
 
 namespace {
@@ -107,10 +106,10 @@ public:
                        at != run.counters.end() ? at->second.value : -1);
         }
     }
-    [[nodiscard]] const MedianTimes& Times() const { return times_; }
+    [[nodiscard]] const RunTimes& Times() const { return times_; }
 
 private:
-    MedianTimes times_;
+    RunTimes times_;
 };
 
 std::string Readable(double seconds) {
@@ -126,7 +125,7 @@ std::string Readable(double seconds) {
     return text.str();
 }
 
-void PrintTable(const MedianTimes& times) {
+void PrintTable(const RunTimes& times) {
     std::cout << std::left << std::setw(34) << "benchmark" << std::right << std::setw(12)
               << "median" << std::setw(12) << "fastest" << std::setw(6) << "runs"
               << "\n";

@@ -22,7 +22,7 @@ namespace zenk::bench {
 
 // The real time of every repetition of each benchmark, by its name ("BM_Name" or
 // "BM_Name/arg"), with when it ended.
-class MedianTimes {
+class RunTimes {
 public:
     // `at`: when the repetition ended, in seconds (Stamp); negative when it was not stamped.
     void Add(const std::string& name, double seconds, double at) {
@@ -49,14 +49,15 @@ private:
 
 // Marks the repetition with the moment it ended. A ratio pairs each of our repetitions with
 // the peer's that ran nearest to it, so that on a machine whose speed drifts for seconds at a
-// time both sides of a pair meet the same conditions. Every benchmark that a ratio reads calls
-// it after its loop.
+// time both sides of a pair meet the same conditions; that needs the repetitions interleaved
+// (--benchmark_enable_random_interleaving, as scripts/bench runs them). Every benchmark of a
+// pair that a ratio reads calls it after its loop.
 void Stamp(benchmark::State& state);
 
 struct Ratio {
     std::string name;
-    // The value from the medians; not printed when it is not a positive number.
-    std::function<double(const MedianTimes&)> value;
+    // The value from the runs; not printed when it is not a positive number.
+    std::function<double(const RunTimes&)> value;
 };
 
 // The peer's time over ours, repetition by repetition (PairedQuotient).

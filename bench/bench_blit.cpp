@@ -303,7 +303,7 @@ BENCHMARK(BM_Sprites_OwnPictures)->Arg(kManyShips)->Unit(benchmark::kMicrosecond
 
 // Per-sprite time at 10 over that at 10,000: 1 means the frame grows linearly.
 Ratio SpritesLinear() {
-    return {"sprites_linear", [](const MedianTimes& times) {
+    return {"sprites_linear", [](const RunTimes& times) {
                 return times.PairedQuotient("BM_Sprites/10", "BM_Sprites/10000") * kManyShips / 10;
             }};
 }

@@ -93,7 +93,7 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
 }
 
-// TJPEGImage reads at most this much of a file.
+// TJPEGImage reads at most this much of a file (platform/Jpeg.cpp; keep the two equal).
 constexpr std::size_t kMaxJpegBytes = std::size_t{16} << 20;
 
 // The file read as TJPEGImage reads it, then decoded to RGB at full scale.
@@ -144,7 +144,7 @@ BENCHMARK(BM_Jpeg_Libjpeg)->Unit(benchmark::kMicrosecond);
 
 // The geometric mean of the ship's ratio and the picture's.
 Ratio BmpVersusSdl() {
-    return {"bmp_vs_sdl", [](const MedianTimes& times) {
+    return {"bmp_vs_sdl", [](const RunTimes& times) {
                 const double ship =
                     PeerOverOurs("", "BM_LoadShip_Ours", "BM_LoadShip_Sdl").value(times);
                 const double picture =

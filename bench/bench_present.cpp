@@ -140,7 +140,7 @@ BENCHMARK(BM_Present_Sdl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 Ratio FrameVersusBudget() {
-    return {"frame_vs_budget", [](const MedianTimes& times) {
+    return {"frame_vs_budget", [](const RunTimes& times) {
                 const double frame = times.Seconds("BM_Frame");
                 return frame > 0 ? kFrameBudgetSeconds / frame : 0;
             }};

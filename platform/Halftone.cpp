@@ -113,7 +113,7 @@ void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
 }
 
 void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x, std::int64_t y,
-                 std::int64_t count, HalftonePath path) {
+                 std::int64_t count, [[maybe_unused]] HalftonePath path) {
     const ThresholdRow& thresholds = kThresholds[static_cast<std::size_t>(y & 7)];
     std::int64_t done = 0;
 #if defined(__x86_64__)

@@ -181,45 +181,44 @@ public:
         }
     }
 
-    // Paints those of the kept rows `rows` (0 is the kept part's top) that land on the canvas.
-    void PaintRows(Span rows) const {
+    // Paints the kept rows that land on the canvas.
+    void Paint() const {
         const bool bgrx = dc_.layout == PixelLayout::Bgrx32;
         if (!picture_.indexed && !bgrx) {
-            ForEachRun(rows, [](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
-                                std::int64_t y,
-                                std::int64_t count) { HalftoneRow(bgrx, target, x, y, count); });
+            ForEachRun([](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
+                          std::int64_t y,
+                          std::int64_t count) { HalftoneRow(bgrx, target, x, y, count); });
         } else if (!picture_.indexed) {
-            ForEachRun(rows, [](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t,
-                                std::int64_t, std::int64_t count) {
+            ForEachRun([](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t,
+                          std::int64_t, std::int64_t count) {
                 std::memcpy(target, bgrx, static_cast<std::size_t>(count) * 4);
             });
         } else if (bgrx) {
-            ForEachRun(rows, [this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
-                                    std::int64_t, std::int64_t count) {
+            ForEachRun([this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
+                              std::int64_t, std::int64_t count) {
                 for (std::int64_t i = 0; i < count; ++i, target += 4)
                     PutBgrx(picture_.colours[index[i]], target);
             });
         } else {
-            ForEachRun(rows, [this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
-                                    std::int64_t, std::int64_t count) {
+            ForEachRun([this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
+                              std::int64_t, std::int64_t count) {
                 for (std::int64_t i = 0; i < count; ++i) target[i] = toPalette_[index[i]];
             });
         }
     }
 
 private:
-    // Calls paint(samples, target, x, y, count) for each run of the rows' pixels that lands on
-    // the canvas; (x, y) there is the run's canvas position.
+    // Calls paint(samples, target, x, y, count) for each row's run of pixels that lands on the
+    // canvas; (x, y) there is the run's canvas position.
     template <typename PaintRun>
-    void ForEachRun(Span rows, PaintRun&& paint) const {
+    void ForEachRun(PaintRun&& paint) const {
         const std::int64_t left = x_ + picture_.columns.begin;
         const std::int64_t top = y_ + picture_.rows.begin;
         const Span columns = VisiblePart(left, picture_.columns.Size(), dc_.width);
         const Span visibleRows = VisiblePart(top, picture_.rows.Size(), dc_.height);
         const std::int64_t pixelBytes = dc_.layout == PixelLayout::Bgrx32 ? 4 : 1;
         if (columns.Size() <= 0) return;
-        for (std::int64_t row = std::max(rows.begin, visibleRows.begin);
-             row < std::min(rows.end, visibleRows.end); ++row) {
+        for (std::int64_t row = visibleRows.begin; row < visibleRows.end; ++row) {
             const std::uint8_t* samples = picture_.samples.get() +
                                           row * static_cast<std::int64_t>(picture_.RowBytes()) +
                                           columns.begin * picture_.SampleBytes();
@@ -321,7 +320,7 @@ void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
     }
     // Painted once the whole part is decoded: painting each row as it came, between the
     // library's rows, measured slower than this second pass over the kept picture.
-    Painter(*decoded_, dc, x, y).PaintRows({0, decoded_->rows.Size()});
+    Painter(*decoded_, dc, x, y).Paint();
 }
 
 }  // namespace zenk

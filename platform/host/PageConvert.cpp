@@ -90,8 +90,10 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const std::uint8
 #endif
 
 // The part of a row that the path converts in wide steps; ConvertRow does the rest.
-std::int32_t ConvertWide(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
-                         const PageLookup& lookup, ConvertPath path) {
+std::int32_t ConvertWide([[maybe_unused]] const std::uint8_t* from,
+                         [[maybe_unused]] std::uint8_t* to, [[maybe_unused]] std::int32_t count,
+                         [[maybe_unused]] const PageLookup& lookup,
+                         [[maybe_unused]] ConvertPath path) {
 #if defined(__x86_64__)
     if (path == ConvertPath::Avx512) return ConvertSixteens(from, to, count, lookup);
 #endif

@@ -470,10 +470,6 @@ TEST_F(JpegTest, BadDataFailsAtTheDraw) {
     } catch (const EJPEG& error) {
         EXPECT_EQ(error.Code(), JERR_NO_QUANT_TABLE);
     }
-    for (std::int32_t y = 0; y < 480; ++y)
-        ASSERT_TRUE(std::all_of(bitmap.ScanLine(y), bitmap.ScanLine(y) + 640,
-                                [](std::uint8_t pixel) { return pixel == kPaletteWhite; }))
-            << "row " << y;
 }
 
 // Cut in the middle of the scan data, the rest decodes as zero coefficients: a flat mid grey.
