@@ -166,6 +166,9 @@ void PutBgrx(std::uint32_t rgb, std::uint8_t* target) {
     target[3] = 0;
 }
 
+constexpr std::int64_t kRowsAhead = 2;
+constexpr std::int64_t kCacheLine = 64;
+
 // Puts the kept picture onto a canvas with its top-left corner at (x, y).
 class Painter {
 public:
@@ -218,10 +221,16 @@ private:
         const Span visibleRows = VisiblePart(top, picture_.rows.Size(), dc_.height);
         const std::int64_t pixelBytes = dc_.layout == PixelLayout::Bgrx32 ? 4 : 1;
         if (columns.Size() <= 0) return;
+        const auto rowBytes = static_cast<std::int64_t>(picture_.RowBytes());
+        const std::int64_t runBytes = columns.Size() * picture_.SampleBytes();
         for (std::int64_t row = visibleRows.begin; row < visibleRows.end; ++row) {
-            const std::uint8_t* samples = picture_.samples.get() +
-                                          row * static_cast<std::int64_t>(picture_.RowBytes()) +
-                                          columns.begin * picture_.SampleBytes();
+            const std::uint8_t* samples =
+                picture_.samples.get() + row * rowBytes + columns.begin * picture_.SampleBytes();
+            // The decode has pushed the kept rows out to the outer caches by now; asking for
+            // a run a few rows ahead keeps the painting from waiting on each.
+            if (row + kRowsAhead < visibleRows.end)
+                for (std::int64_t at = 0; at < runBytes; at += kCacheLine)
+                    __builtin_prefetch(samples + kRowsAhead * rowBytes + at);
             std::uint8_t* target =
                 dc_.bits + (top + row) * dc_.pitch + (left + columns.begin) * pixelBytes;
             paint(samples, target, left + columns.begin, top + row, columns.Size());
