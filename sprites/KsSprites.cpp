@@ -31,6 +31,20 @@ constexpr int kIndexSpeedY = 4;
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// Puts one axis of a picture `size` long inside [low, high), stopping it if it had to move.
+// The low edge goes first, so a picture longer than the range ends on its high edge.
+void ClampAxis(std::int32_t& position, std::int32_t& speed, std::int32_t size, std::int32_t low,
+               std::int32_t high) {
+    if (position < low) {
+        position = low;
+        speed = 0;
+    }
+    if (std::int64_t{position} + size > high) {
+        position = WrappedDifference(high, size);
+        speed = 0;
+    }
+}
+
 [[nodiscard]] std::int64_t Magnitude(std::int32_t value) {
     return value < 0 ? -std::int64_t{value} : std::int64_t{value};
 }
@@ -135,23 +149,8 @@ bool TKsSprite::IsOutside(const TRect& rect) const {
 }
 
 void TKsSprite::ClampToBounds(const TRect& rect) {
-    if (FX < rect.Left) {
-        FX = rect.Left;
-        FSpeedX = 0;
-    }
-    // After the left edge, so a picture wider than `rect` ends on its right edge.
-    if (std::int64_t{FX} + FWidth > rect.Right) {
-        FX = WrappedDifference(rect.Right, FWidth);
-        FSpeedX = 0;
-    }
-    if (FY < rect.Top) {
-        FY = rect.Top;
-        FSpeedY = 0;
-    }
-    if (std::int64_t{FY} + FHeight > rect.Bottom) {
-        FY = WrappedDifference(rect.Bottom, FHeight);
-        FSpeedY = 0;
-    }
+    ClampAxis(FX, FSpeedX, FWidth, rect.Left, rect.Right);
+    ClampAxis(FY, FSpeedY, FHeight, rect.Top, rect.Bottom);
     FInside = true;
 }
 
