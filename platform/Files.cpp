@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/SysUtils.h"
 
@@ -13,34 +14,39 @@ namespace zenk {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit) {
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FileDescriptor OpenRegularFile(const std::string& path) {
+    // O_NONBLOCK only matters for what is refused below: on a regular file reads still wait
+    // for the disk, as they should.
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
-    // A folder opens but does not read.
-    if (file.Get() < 0 || fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw EFOpenError(path);
-    // A regular file is read in one allocation of its size: a growing buffer would briefly
-    // hold twice as much. Others (pipes, say) grow as they are read.
-    // A regular file that says it is empty may not be (/proc): read it as a stream.
-    const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
+    return file;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit) {
+    const FileDescriptor file = OpenRegularFile(path);
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0) throw EFOpenError(path);
+    // A file is read in one allocation of its size: a growing buffer would briefly hold twice
+    // as much. One that says it is empty may not be (/proc): read it as a stream.
+    const bool sized = status.st_size > 0;
     std::vector<std::uint8_t> bytes(
         std::min(sized ? static_cast<std::size_t>(status.st_size) : kFirstChunk, limit));
     std::size_t filled = 0;

@@ -1,5 +1,7 @@
 #pragma once
-// Reading a data file whole.
+// Opening and reading data files. Only regular files are data: a pipe, a device, a socket or a
+// folder is refused before anything is read, and opening never waits (a FIFO without a writer
+// would otherwise block the open itself).
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +10,31 @@
 
 namespace zenk {
 
-// The first `limit` bytes of the file (all of it when shorter). Throws EFOpenError when the
-// file cannot be opened or read.
+// An open file, closed with its owner. Movable, not copyable.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return fd_; }
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;  // -1: none
+};
+
+// A regular file opened for reading. Throws EFOpenError("Cannot open file <path>") when the
+// path cannot be opened or names anything but a regular file.
+[[nodiscard]] FileDescriptor OpenRegularFile(const std::string& path);
+
+// The first `limit` bytes of a regular file (all of it when shorter). A file that the kernel
+// says is empty (its own, under /proc) is read to its end. Throws EFOpenError as
+// OpenRegularFile does, and when reading fails.
 [[nodiscard]] std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit);
 
 }  // namespace zenk

@@ -1,4 +1,6 @@
-// Reading a data file whole: sizes, the limit, and what cannot be read.
+// Reading a data file whole: sizes, the limit, and what is not a file to read.
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -27,9 +29,13 @@ TEST(ReadFileBytes, AFileThatSaysItIsEmptyIsReadToItsEnd) {
     EXPECT_FALSE(ReadFileBytes("/proc/self/status", 1 << 20).empty());
 }
 
-TEST(ReadFileBytes, WhatCannotBeReadIsACannotOpenError) {
+TEST(ReadFileBytes, WhatIsNotARegularFileIsACannotOpenError) {
     TempDir dir;
-    for (const std::string& path : {dir.File("missing.bmp"), dir.Path()}) {
+    const std::string fifo = dir.File("fifo.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO without a writer would block a plain open for ever.
+    for (const std::string& path : {dir.File("missing.bmp"), dir.Path(), fifo,
+                                    std::string("/dev/zero"), std::string("/dev/null")}) {
         try {
             (void)ReadFileBytes(path, 1 << 20);
             ADD_FAILURE() << "read " << path;
