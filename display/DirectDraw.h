@@ -31,20 +31,26 @@ using HRESULT = std::int32_t;
     return static_cast<HRESULT>(code);
 }
 
+// The display's own failures are numbered in one result space, facility 0x876 with the
+// failure bit set; the others are the system's common results.
+[[nodiscard]] constexpr HRESULT DisplayResult(std::uint32_t number) {
+    return MakeResult(0x88760000u | number);
+}
+
 inline constexpr HRESULT DD_OK = 0;
-inline constexpr HRESULT DDERR_SURFACELOST = MakeResult(0x887601C2);
-inline constexpr HRESULT DDERR_INVALIDPARAMS = MakeResult(0x80070057);
+inline constexpr HRESULT DDERR_INVALIDMODE = DisplayResult(120);
+inline constexpr HRESULT DDERR_INVALIDRECT = DisplayResult(150);
+inline constexpr HRESULT DDERR_NOCOLORKEY = DisplayResult(215);
+inline constexpr HRESULT DDERR_NOEXCLUSIVEMODE = DisplayResult(225);
+inline constexpr HRESULT DDERR_NOTFOUND = DisplayResult(255);
+inline constexpr HRESULT DDERR_NOTFLIPPABLE = DisplayResult(330);
+inline constexpr HRESULT DDERR_SURFACELOST = DisplayResult(450);
+inline constexpr HRESULT DDERR_DCALREADYCREATED = DisplayResult(620);
+inline constexpr HRESULT DDERR_NODC = DisplayResult(634);
+inline constexpr HRESULT DDERR_UNSUPPORTED = MakeResult(0x80004001);  // not implemented
+inline constexpr HRESULT DDERR_GENERIC = MakeResult(0x80004005);      // unspecified failure
 inline constexpr HRESULT DDERR_OUTOFMEMORY = MakeResult(0x8007000E);
-inline constexpr HRESULT DDERR_INVALIDRECT = MakeResult(0x88760096);
-inline constexpr HRESULT DDERR_INVALIDMODE = MakeResult(0x88760078);
-inline constexpr HRESULT DDERR_NOEXCLUSIVEMODE = MakeResult(0x887601E1);
-inline constexpr HRESULT DDERR_NOCOLORKEY = MakeResult(0x887600D7);
-inline constexpr HRESULT DDERR_NOTFOUND = MakeResult(0x887600FF);
-inline constexpr HRESULT DDERR_NOTFLIPPABLE = MakeResult(0x8876014A);
-inline constexpr HRESULT DDERR_DCALREADYCREATED = MakeResult(0x8876026C);
-inline constexpr HRESULT DDERR_NODC = MakeResult(0x8876027A);
-inline constexpr HRESULT DDERR_UNSUPPORTED = MakeResult(0x80004001);
-inline constexpr HRESULT DDERR_GENERIC = MakeResult(0x80004005);
+inline constexpr HRESULT DDERR_INVALIDPARAMS = MakeResult(0x80070057);
 
 [[nodiscard]] constexpr bool Failed(HRESULT result) { return result < 0; }
 
@@ -138,8 +144,7 @@ public:
     // DDSCAPS_FLIP | DDSCAPS_COMPLEX and one back buffer) or an off-screen plain surface
     // (DDSD_WIDTH | DDSD_HEIGHT). New pixels are 0. DDERR_OUTOFMEMORY when the host refuses
     // the memory (Host::AllowSurface).
-    HRESULT CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface** surface,
-                          IUnknown* outer);
+    HRESULT CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface** surface, IUnknown* outer);
 
 private:
     friend HRESULT DirectDrawCreate(const GUID*, IDirectDraw**, IUnknown*);
@@ -149,7 +154,7 @@ private:
     std::uint32_t references_ = 1;
     WindowHandle window_ = 0;
     std::uint32_t cooperativeLevel_ = 0;
-    std::int32_t modeWidth_ = 0;   // 0 until a mode is set
+    std::int32_t modeWidth_ = 0;  // 0 until a mode is set
     std::int32_t modeHeight_ = 0;
     bool fullScreen_ = false;  // the host holds the display for us
 };

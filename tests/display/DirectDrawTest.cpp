@@ -170,6 +170,28 @@ TEST_F(SurfaceTest, DeviceContextViewsThePixelsOnceAtATime) {
     EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
 }
 
+// Callers compare results with the values the display's documentation gives, so each code
+// must carry exactly its number.
+TEST(ResultCodes, CarryTheirPublishedValues) {
+    const struct {
+        HRESULT code;
+        std::uint32_t value;
+    } codes[] = {
+        {DDERR_INVALIDMODE, 0x88760078},   {DDERR_INVALIDRECT, 0x88760096},
+        {DDERR_NOCOLORKEY, 0x887600D7},    {DDERR_NOEXCLUSIVEMODE, 0x887600E1},
+        {DDERR_NOTFOUND, 0x887600FF},      {DDERR_NOTFLIPPABLE, 0x8876014A},
+        {DDERR_SURFACELOST, 0x887601C2},   {DDERR_DCALREADYCREATED, 0x8876026C},
+        {DDERR_NODC, 0x8876027A},          {DDERR_UNSUPPORTED, 0x80004001},
+        {DDERR_GENERIC, 0x80004005},       {DDERR_OUTOFMEMORY, 0x8007000E},
+        {DDERR_INVALIDPARAMS, 0x80070057},
+    };
+    for (const auto& [code, value] : codes) {
+        EXPECT_EQ(static_cast<std::uint32_t>(code), value);
+        EXPECT_TRUE(Failed(code));
+    }
+    EXPECT_FALSE(Failed(DD_OK));
+}
+
 TEST(Palette, BlackIsZeroWhiteIs255AndNearestFindsExactColours) {
     const PaletteRgb& palette = DisplayPalette();
     EXPECT_EQ(palette[0], 0x000000u);
