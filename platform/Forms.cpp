@@ -87,7 +87,12 @@ void TApplication::Run() {
 void TApplication::Idle() {
     bool done = true;
     if (onIdle_) Guarded([&] { onIdle_(this, done); });
-    if (done && !terminated_) host_.WaitEvent();
+    if (terminated_) return;
+    if (done) {
+        host_.WaitEvent();
+    } else {
+        host_.WaitIdle();
+    }
 }
 
 template <typename Step>

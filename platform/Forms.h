@@ -4,7 +4,9 @@
 // TApplication runs the one message loop: it shows the main form (which activates it once),
 // then hands pending host messages to the forms and, whenever none is pending, calls OnIdle.
 // An OnIdle handler that leaves Done True lets the loop sleep until the next message; one that
-// sets it False is called again at once. An exception that escapes any handler is shown once
+// sets it False is called again at the next message or the next tick of the millisecond clock,
+// whichever comes first (the host's WaitIdle), so that a handler polling the clock misses no
+// tick and keeps no core busy. An exception that escapes any handler is shown once
 // in the default error box and the loop goes on. Closing the main form ends the loop after the
 // handler that closed it; the application destroys its forms when it is itself destroyed, the
 // last created first.

@@ -34,6 +34,9 @@ void HeadlessHost::WaitEvent() {
     if (pollHook_) pollHook_();
 }
 
+// The clock moves only when the driver moves it, so an idle wait has nothing to wait for.
+void HeadlessHost::WaitIdle() { ++idleWaits_; }
+
 bool HeadlessHost::KeyIsDown(std::int32_t virtualKey) const { return keys_.IsDown(virtualKey); }
 
 bool HeadlessHost::KeyPressedSinceLastQuery(std::int32_t virtualKey) {

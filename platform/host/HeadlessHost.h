@@ -76,6 +76,7 @@ public:
     [[nodiscard]] const std::vector<CapturedPage>& Pages() const { return pages_; }
     [[nodiscard]] int Presents() const { return presents_; }
     [[nodiscard]] int Waits() const { return waits_; }
+    [[nodiscard]] int IdleWaits() const { return idleWaits_; }
     [[nodiscard]] int Restores() const { return restores_; }
     [[nodiscard]] int SurfaceRequests() const { return surfaceRequests_; }
     [[nodiscard]] bool FullScreen() const { return fullScreen_; }
@@ -87,6 +88,7 @@ public:
     void DestroyWindow(WindowHandle window) override;
     bool PollEvent(HostMessage& message) override;
     void WaitEvent() override;
+    void WaitIdle() override;
     [[nodiscard]] bool KeyIsDown(std::int32_t virtualKey) const override;
     bool KeyPressedSinceLastQuery(std::int32_t virtualKey) override;
     std::uint32_t Milliseconds() override;
@@ -127,6 +129,7 @@ private:
     int beeps_ = 0;
     int presents_ = 0;
     int waits_ = 0;
+    int idleWaits_ = 0;
     int restores_ = 0;
     int surfaceRequests_ = 0;
     std::vector<ErrorBox> errorBoxes_;

@@ -70,6 +70,11 @@ public:
     // WaitEvent sleeps until something happens (a message, a key, a focus change).
     virtual bool PollEvent(HostMessage& message) = 0;
     virtual void WaitEvent() = 0;
+    // The loop's pause when an idle handler wants to be called again: returns at the next
+    // message or when Milliseconds() next changes, whichever comes first, so an idle loop that
+    // polls a millisecond clock sees every tick without keeping a core busy. A host whose clock
+    // only moves by hand returns at once.
+    virtual void WaitIdle() = 0;
 
     // Keyboard: whether the key is held now, and whether it went down since the last call
     // of KeyPressedSinceLastQuery for that key (the call clears that record).

@@ -1,6 +1,8 @@
 #include "platform/host/SdlHost.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -183,6 +185,11 @@ void ScreenTarget::MapPalette(const SDL_PixelFormat& format) {
 
 struct SdlHost::State {
     std::optional<HostMessage> Handle(const SDL_Event& event);
+    // Handles an event heard while waiting; a close request waits for the next PollEvent.
+    void Keep(const SDL_Event& event) {
+        if (Handle(event) == HostMessage::CloseRequest) ++pendingCloses;
+    }
+    bool PumpNeeded();
     bool TakeDisplay();
     void GiveBackDisplay();
     bool Draw(const Page& page);
@@ -197,7 +204,10 @@ struct SdlHost::State {
     ScreenTarget screen;           // what the window shows, as the last present found it
     std::int32_t desktopBits = 0;  // read at start-up
     KeyLatch keys;
-    int pendingCloses = 0;        // close requests WaitEvent heard, for PollEvent
+    int pendingCloses = 0;  // close requests WaitEvent heard, for PollEvent
+    int connection = -1;    // the X server's socket; -1 on other video drivers
+    bool pumpDue = true;    // X calls since the last pump may have queued events
+    Clock::time_point lastPump;
     bool audioTried = false;      // audio is opened once, at the first beep
     SDL_AudioDeviceID audio = 0;  // 0 where there is no audio device
     std::vector<Sint16> tone;     // the beep, mono at kToneRate; SDL converts it
@@ -233,6 +243,19 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
             break;
     }
     return std::nullopt;
+}
+
+// Pumping SDL's events costs tens of microseconds even when nothing happened, which at every
+// turn of an idle loop is most of the process's time. Under X every event arrives on the
+// server's socket, so a pump is due only when that has something to read, when an X call since
+// the last pump may have read events off it into Xlib's queue, or after a while regardless.
+bool SdlHost::State::PumpNeeded() {
+    constexpr auto kLongestSkip = std::chrono::milliseconds(10);
+    if (connection < 0 || pumpDue) return true;
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    if (Clock::now() - lastPump >= kLongestSkip) return true;
+    pollfd readable{connection, POLLIN, 0};
+    return poll(&readable, 1, 0) != 0;
 }
 
 bool SdlHost::State::TakeDisplay() {
@@ -332,6 +355,11 @@ WindowHandle SdlHost::CreateWindow(const WindowSettings& settings) {
         return 0;
     }
     SDL_ShowCursor(settings.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_SysWMinfo system{};
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(state_->window, &system) == SDL_TRUE &&
+        system.subsystem == SDL_SYSWM_X11)
+        state_->connection = ConnectionNumber(system.info.x11.display);
     return SDL_GetWindowID(state_->window);
 }
 
@@ -348,6 +376,9 @@ bool SdlHost::PollEvent(HostMessage& message) {
         message = HostMessage::CloseRequest;
         return true;
     }
+    if (!state_->PumpNeeded()) return false;
+    state_->pumpDue = false;
+    state_->lastPump = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (const auto heard = state_->Handle(event)) {
@@ -360,8 +391,24 @@ bool SdlHost::PollEvent(HostMessage& message) {
 
 void SdlHost::WaitEvent() {
     SDL_Event event;
-    if (SDL_WaitEvent(&event) == 0) return;
-    if (state_->Handle(event) == HostMessage::CloseRequest) ++state_->pendingCloses;
+    if (SDL_WaitEvent(&event) != 0) state_->Keep(event);
+}
+
+void SdlHost::WaitIdle() {
+    // SDL counts its timeout in whole milliseconds, and what is left of the clock's current
+    // one is less than that: waiting one at most returns at or just after the next tick.
+    if (state_->connection < 0) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 1) != 0) state_->Keep(event);
+        return;
+    }
+    // Until the clock's next millisecond or the server's next word, without pumping: the
+    // loop's PollEvent pumps when there is something to hear.
+    const auto sinceTick = Clock::now().time_since_epoch() % std::chrono::milliseconds(1);
+    const auto left = std::chrono::nanoseconds(std::chrono::milliseconds(1)) - sinceTick;
+    const timespec timeout{0, static_cast<long>(left.count())};
+    pollfd readable{state_->connection, POLLIN, 0};
+    ppoll(&readable, 1, &timeout, nullptr);
 }
 
 bool SdlHost::KeyIsDown(std::int32_t virtualKey) const { return state_->keys.IsDown(virtualKey); }
@@ -435,6 +482,7 @@ void SdlHost::LeaveFullScreen() {
 
 bool SdlHost::Present(const Page& page) {
     State& s = *state_;
+    s.pumpDue = true;
     // The window's flags, not its queued events: a switch to full screen may queue a hide
     // and a show that are both long over.
     if (s.fullScreen && (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) s.lost = true;

@@ -41,6 +41,7 @@ public:
     void DestroyWindow(WindowHandle window) override;
     bool PollEvent(HostMessage& message) override;
     void WaitEvent() override;
+    void WaitIdle() override;
     [[nodiscard]] bool KeyIsDown(std::int32_t virtualKey) const override;
     bool KeyPressedSinceLastQuery(std::int32_t virtualKey) override;
     std::uint32_t Milliseconds() override;

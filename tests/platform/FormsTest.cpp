@@ -81,7 +81,8 @@ TEST_F(ApplicationTest, ActivatesOnceThenIdlesUntilClosedThenDestroysTheForm) {
         if (form.idleCalls == 3) form.Close();
     });
     EXPECT_EQ(log, (std::vector<std::string>{"create", "activate", "idle", "idle", "idle"}));
-    EXPECT_EQ(host.Waits(), 0) << "Done False never lets the loop sleep";
+    EXPECT_EQ(host.Waits(), 0) << "Done False never lets the loop sleep until a message";
+    EXPECT_EQ(host.IdleWaits(), 2) << "between idle calls, the loop waits for the clock's tick";
     EXPECT_TRUE(host.ErrorBoxes().empty());
     EXPECT_FALSE(host.WindowOpen()) << "the window goes with the form";
 }
