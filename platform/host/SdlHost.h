@@ -26,7 +26,7 @@
 
 namespace zenk {
 
-class SdlHost final : public Host {
+class SdlHost : public Host {
 public:
     // Thrown by the constructor when no display can be opened; the message says how to get one.
     class NoDisplay : public std::runtime_error {
