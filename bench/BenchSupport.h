@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "display/DirectDraw.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 
 namespace zenk::bench {
 

@@ -17,7 +17,7 @@
 #include "display/Palette.h"
 #include "game/Salvek1.h"
 #include "platform/Forms.h"
-#include "platform/host/PageConvert.h"
+#include "host/PageConvert.h"
 
 namespace zenk::bench {
 namespace {

@@ -16,7 +16,7 @@
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
 #include "platform/Forms.h"
-#include "platform/host/SdlHost.h"
+#include "host/SdlHost.h"
 
 namespace zenk {
 namespace {

@@ -13,7 +13,7 @@ foreach(target ${engine})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported})
 endforeach()
 install(TARGETS ${engine} EXPORT ZenkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY display platform sprites timing DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zenk
+install(DIRECTORY host display platform sprites timing DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zenk
         FILES_MATCHING PATTERN "*.h")
 
 set(ZENK_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zenk)

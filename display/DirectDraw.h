@@ -21,7 +21,7 @@
 
 #include "display/DeviceContext.h"
 #include "display/Rect.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace zenk {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/host/Host.h"
+#include "host/Page.h"
 
 namespace zenk {
 

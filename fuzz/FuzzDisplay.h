@@ -3,7 +3,7 @@
 // run, made at first use and never released (the process ends with the fuzzer).
 
 #include "display/DirectDraw.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 
 namespace zenk::fuzz {
 

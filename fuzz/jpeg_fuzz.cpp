@@ -15,7 +15,7 @@
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 #include "tools/pictures/Pictures.h"
 
 namespace {

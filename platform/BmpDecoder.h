@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "display/DeviceContext.h"
-#include "platform/host/Host.h"
+#include "host/Page.h"
 
 namespace zenk {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/Classes.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace zenk {
 

@@ -13,7 +13,7 @@
 
 #include "display/DeviceContext.h"
 #include "platform/Classes.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace zenk {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace zenk {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/host/SdlHost.h"
+#include "host/SdlHost.h"
 #include "sprites/KsSprites.h"
 
 using namespace zenk;

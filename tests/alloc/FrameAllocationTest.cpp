@@ -10,7 +10,7 @@
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
 #include "platform/Forms.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 #include "tests/common/Fixtures.h"
 #include "tests/common/GameFiles.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/DirectDraw.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 
 namespace zenk::testing {
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$1"
 found=$(grep -rlE '#\s*include\s*[<"]SDL' --include='*.h' --include='*.cpp' . \
-        | grep -vE '^\./(platform/host/SdlHost\.cpp|bench/|build[^/]*/)' || true)
+        | grep -vE '^\./(host/SdlHost\.cpp|bench/|build[^/]*/)' || true)
 if [ -n "$found" ]; then
   echo "SDL included outside the host:"; echo "$found"; exit 1
 fi

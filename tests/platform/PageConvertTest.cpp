@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/host/PageConvert.h"
+#include "host/PageConvert.h"
 
 namespace zenk::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
 #include "platform/Forms.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 #include "tools/pictures/PngWriter.h"
 
 namespace zenk::replay {

@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace zenk {
 

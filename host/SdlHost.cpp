@@ -1,4 +1,4 @@
-#include "platform/host/SdlHost.h"
+#include "host/SdlHost.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,8 +16,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/host/KeyLatch.h"
-#include "platform/host/PageConvert.h"
+#include "host/KeyLatch.h"
+#include "host/PageConvert.h"
 
 namespace zenk {
 

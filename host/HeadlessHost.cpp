@@ -1,4 +1,4 @@
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 
 #include <cstring>
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/Host.h"
-#include "platform/host/KeyLatch.h"
+#include "host/Host.h"
+#include "host/KeyLatch.h"
 
 namespace zenk {
 

@@ -1,4 +1,4 @@
-#include "platform/host/PageConvert.h"
+#include "host/PageConvert.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 #include <cassert>
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/host/Host.h"
+#include "host/Page.h"
 
 namespace zenk {
 

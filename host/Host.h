@@ -7,17 +7,15 @@
 // tests and tools drive by hand. Exactly one host lives at a time and is reachable as
 // Host::Current() while it does.
 
-#include <array>
 #include <cstdint>
 #include <string>
+
+#include "host/Page.h"
 
 namespace zenk {
 
 // Opaque window identity handed to the display; 0 means "no window".
 using WindowHandle = std::uintptr_t;
-
-// 256 palette colours as 0x00RRGGBB.
-using PaletteRgb = std::array<std::uint32_t, 256>;
 
 // Virtual-key codes known to the keyboard layer.
 inline constexpr std::int32_t VK_ESCAPE = 0x1B;
@@ -42,15 +40,6 @@ struct WindowSettings {
 // What the message loop hears from the host. Keys are not messages: they are read as state.
 enum class HostMessage {
     CloseRequest,  // the user or the system asks the window to close (Alt+F4, SIGTERM)
-};
-
-// One 8-bit page to show, and the palette that gives its colours.
-struct Page {
-    const std::uint8_t* pixels = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t pitch = 0;
-    const PaletteRgb* palette = nullptr;
 };
 
 class Host {

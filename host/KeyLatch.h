@@ -4,7 +4,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace zenk {
 
