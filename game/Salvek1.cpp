@@ -6,7 +6,7 @@
 namespace zenk {
 
 void Salvek1() {
-    TApplication application(Host::Current());
+    TApplication application;
     Application->Initialize();
     Application->SetTitle("Zenk");
     Application->CreateForm(Form1);

@@ -6,6 +6,11 @@
 // platform stand-ins see only this class; SdlHost is the real desktop, HeadlessHost the one that
 // tests and tools drive by hand. Exactly one host lives at a time and is reachable as
 // Host::Current() while it does.
+//
+// Host::Current() is the one way in, for every stand-in alike. The platform's own calls
+// (GetAsyncKeyState, timeGetTime, ParamStr, the application object, a form) take no machine
+// argument, so none of them is handed a host: each asks for the current one when it acts,
+// and the program that made the host (the game's main, a test, a tool) decides which it is.
 
 #include <cstdint>
 #include <string>

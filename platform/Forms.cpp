@@ -49,7 +49,7 @@ void TForm::DoDestroy() {
 
 // ---- TApplication ----
 
-TApplication::TApplication(Host& host) : host_(host) {
+TApplication::TApplication() {
     assert(Application == nullptr && "only one application may live at a time");
     Application = this;
 }
@@ -75,9 +75,10 @@ void TApplication::Run() {
     main->Show();
     // The form is the application's only one, so it gains the focus, and activates, only once.
     Guarded([&] { main->DoActivate(); });
+    Host& host = Host::Current();
     while (!terminated_) {
         HostMessage message;
-        while (!terminated_ && host_.PollEvent(message)) {
+        while (!terminated_ && host.PollEvent(message)) {
             if (message == HostMessage::CloseRequest) main->Close();
         }
         if (!terminated_) Idle();
@@ -89,9 +90,9 @@ void TApplication::Idle() {
     if (onIdle_) Guarded([&] { onIdle_(this, done); });
     if (terminated_) return;
     if (done) {
-        host_.WaitEvent();
+        Host::Current().WaitEvent();
     } else {
-        host_.WaitIdle();
+        Host::Current().WaitIdle();
     }
 }
 
@@ -112,7 +113,7 @@ std::string TApplication::ErrorBoxText(const std::string& message) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    host_.ShowError(title_, ErrorBoxText(error.what()));
+    Host::Current().ShowError(title_, ErrorBoxText(error.what()));
 }
 
 }  // namespace zenk

@@ -91,7 +91,7 @@ using TIdleEvent = TMethod<TObject*, bool&>;
 
 class TApplication : public TObject {
 public:
-    explicit TApplication(Host& host);
+    TApplication();
     ~TApplication() override;
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -130,7 +130,6 @@ private:
     template <typename Step>
     void Guarded(Step step);
 
-    Host& host_;
     std::string title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TIdleEvent onIdle_;

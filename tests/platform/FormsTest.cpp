@@ -58,7 +58,7 @@ protected:
                                      bool throwOnActivate = false) {
         std::vector<std::string> log;
         {
-            TApplication application(host);
+            TApplication application;
             application.SetTitle("Zenk");
             ProbeForm* form = nullptr;
             application.CreateForm(form);
