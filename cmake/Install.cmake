@@ -39,9 +39,9 @@ add_custom_target(zenk_icons ALL DEPENDS ${icons})
 
 # The man page names the game's folder, which is known only once the prefix is: cmake --install
 # --prefix and the package each choose their own.
-install(CODE "set(ZENK_MAN_SOURCE ${PROJECT_SOURCE_DIR}/packaging/zenk.6)
-              set(ZENK_GAME_DIR ${ZENK_GAME_DIR})
-              set(ZENK_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man6)
+install(CODE "set(ZENK_MAN_SOURCE \"${PROJECT_SOURCE_DIR}/packaging/zenk.6\")
+              set(ZENK_GAME_DIR \"${ZENK_GAME_DIR}\")
+              set(ZENK_MAN_DIR \"${CMAKE_INSTALL_MANDIR}/man6\")
               set(PROJECT_VERSION ${PROJECT_VERSION})"
         COMPONENT game)
 install(SCRIPT cmake/InstallManPage.cmake COMPONENT game)
