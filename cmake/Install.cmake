@@ -1,26 +1,67 @@
-# What `cmake --install` puts where: the game with its pictures in one folder, and the engine's
-# libraries, headers and package files for other projects.
+# What `cmake --install` puts where, in two components. `game`: the game with its pictures in
+# one folder, the `zenk` command linking to it, and what the desktop and `man` show of it.
+# `dev`: the engine's libraries, headers and package files for other projects, and the replay
+# tool. The Debian package carries the game alone (cmake/Package.cmake).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(ZENK_GAME_DIR ${CMAKE_INSTALL_LIBDIR}/zenk)
-install(TARGETS Salvek1 zenk-replay RUNTIME DESTINATION ${ZENK_GAME_DIR})
-install(FILES data/Ozadje.jpg data/Ladja.bmp DESTINATION ${ZENK_GAME_DIR})
+set(ZENK_APP_ID org.example.zenk)
+install(TARGETS Salvek1 RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
+install(FILES data/Ozadje.jpg data/Ladja.bmp DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
 
+# A symbolic link, so that the game's own path (/proc/self/exe) is still the folder with its
+# pictures; relative, so that it holds under any prefix.
+file(RELATIVE_PATH launcher_target /${CMAKE_INSTALL_BINDIR} /${ZENK_GAME_DIR}/Salvek1)
+file(CREATE_LINK ${launcher_target} ${CMAKE_BINARY_DIR}/zenk SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/zenk DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+
+install(FILES packaging/${ZENK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT game)
+configure_file(packaging/${ZENK_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/${ZENK_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${ZENK_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
+
+# The icon, drawn from the ship at the sizes desktops ask for most.
+set(icons)
+foreach(size 64 128)
+  set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zenk.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND mkdata --icon ${size} ${icon}
+    DEPENDS mkdata)
+  list(APPEND icons ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          COMPONENT game)
+endforeach()
+add_custom_target(zenk_icons ALL DEPENDS ${icons})
+
+# The man page names the game's folder, which is known only once the prefix is: cmake --install
+# --prefix and the package each choose their own.
+install(CODE "set(ZENK_MAN_SOURCE \"${PROJECT_SOURCE_DIR}/packaging/zenk.6\")
+              set(ZENK_GAME_DIR \"${ZENK_GAME_DIR}\")
+              set(ZENK_MAN_DIR \"${CMAKE_INSTALL_MANDIR}/man6\")
+              set(PROJECT_VERSION ${PROJECT_VERSION})"
+        COMPONENT game)
+install(SCRIPT cmake/InstallManPage.cmake COMPONENT game)
+
+install(TARGETS zenk-replay RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT dev)
 set(engine zenk_host zenk_sdlhost zenk_display zenk_platform zenk_sprites zenk_timing)
 foreach(target ${engine})
   string(REPLACE "zenk_" "" exported ${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported})
 endforeach()
-install(TARGETS ${engine} EXPORT ZenkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${engine} EXPORT ZenkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT dev)
 install(DIRECTORY host display platform sprites timing DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zenk
-        FILES_MATCHING PATTERN "*.h")
+        COMPONENT dev FILES_MATCHING PATTERN "*.h")
 
 set(ZENK_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zenk)
-install(EXPORT ZenkTargets NAMESPACE Zenk:: DESTINATION ${ZENK_PACKAGE_DIR})
+install(EXPORT ZenkTargets NAMESPACE Zenk:: DESTINATION ${ZENK_PACKAGE_DIR} COMPONENT dev)
 configure_package_config_file(cmake/ZenkConfig.cmake.in ${CMAKE_BINARY_DIR}/ZenkConfig.cmake
                               INSTALL_DESTINATION ${ZENK_PACKAGE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZenkConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/ZenkConfig.cmake ${CMAKE_BINARY_DIR}/ZenkConfigVersion.cmake
-        DESTINATION ${ZENK_PACKAGE_DIR})
+        DESTINATION ${ZENK_PACKAGE_DIR} COMPONENT dev)

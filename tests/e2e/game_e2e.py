@@ -5,6 +5,8 @@ whole root window. Screenshots come from xwd and are compared as raw pixel rows.
   game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it, status 0
   game_e2e.py SALVEK1 ship     Right moves the ship to the right edge, where it stops; Escape ends it
   game_e2e.py SALVEK1 nodisplay  without a display: a clear message and a non-zero status
+  game_e2e.py SALVEK1 nopicture  a picture missing beside the real executable (SALVEK1 may be a
+                                 link to it): the error line names it, and the game runs on
 
 Exits 77 (skipped) where Xvfb, xwd or xdotool is missing."""
 
@@ -22,6 +24,7 @@ WIDTH, HEIGHT = 640, 480
 SCROLL_STEP = 5
 SHIP_WIDTH, SHIP_START_X = 64, 288
 EXIT_SECONDS = 5
+PICTURES = ("Ozadje.jpg", "Ladja.bmp")  # in the order the game loads them
 
 
 def fail(message):
@@ -229,6 +232,23 @@ def no_display_case(program):
     print(f"e2e: without a display, status {result.returncode}: {result.stderr.splitlines()[-1]}")
 
 
+def no_picture_case(program):
+    folder = os.path.dirname(os.path.realpath(program))
+    missing = [name for name in PICTURES if not os.path.exists(os.path.join(folder, name))]
+    if not missing:
+        fail(f"no picture is missing from {folder}")
+    # The first missing picture stops the loading, so it is the only one named.
+    expected = f"Zenk: Cannot open file {os.path.join(folder, missing[0])}."
+    with VirtualDisplay() as display, Game(program, display) as game:
+        if not select.select([game.process.stderr], [], [], 30)[0]:
+            fail(f"with {missing[0]} missing nothing comes on stderr")
+        line = game.process.stderr.readline().rstrip("\n")
+        if line != expected:
+            fail(f"with {missing[0]} missing the error is {line!r}, not {expected!r}")
+        game.check_alive()
+    print(f"e2e: {line}")
+
+
 def main():
     program, case = sys.argv[1], sys.argv[2]
     if case == "nodisplay":
@@ -238,7 +258,7 @@ def main():
     if missing:
         print(f"e2e: skipped, {', '.join(missing)} missing (./scripts/setup installs them)")
         sys.exit(SKIPPED)
-    {"scroll": scroll_case, "ship": ship_case}[case](program)
+    {"scroll": scroll_case, "ship": ship_case, "nopicture": no_picture_case}[case](program)
 
 
 if __name__ == "__main__":

@@ -1,15 +1,19 @@
 // mkdata OUTDIR: draws the game's pictures and writes OUTDIR/Ozadje.jpg and OUTDIR/Ladja.bmp.
+// mkdata --icon SIZE FILE: writes the game's SIZE x SIZE icon to FILE, a PNG.
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/mkdata/Scenes.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
+#include "tools/pictures/PngWriter.h"
 
 namespace {
 
@@ -18,19 +22,38 @@ void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     zenk::pictures::WriteFileBytes(path, bytes);
 }
 
+int Size(const std::string& text) {
+    int size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (error != std::errc{} || end != text.data() + text.size())
+        throw std::invalid_argument("the icon size is a whole number of pixels, not " + text);
+    return size;
+}
+
+void SavePictures(const std::string& dir) {
+    using namespace zenk;
+    Save(dir + "/Ozadje.jpg", pictures::EncodeJpeg(mkdata::RenderBackground(), {.quality = 90}));
+    Save(dir + "/Ladja.bmp", pictures::EncodeBmp24(mkdata::RenderShip()));
+}
+
+void SaveIcon(const std::string& size, const std::string& file) {
+    using namespace zenk;
+    Save(file, pictures::EncodePng(mkdata::RenderIcon(Size(size)), {.blackIsTransparent = true}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata OUTDIR\n");
+    const bool icon = argc == 4 && std::string(argv[1]) == "--icon";
+    if (argc != 2 && !icon) {
+        std::fprintf(stderr, "usage: mkdata OUTDIR | mkdata --icon SIZE FILE\n");
         return 2;
     }
     try {
-        using namespace zenk;
-        const std::string dir = argv[1];
-        Save(dir + "/Ozadje.jpg",
-             pictures::EncodeJpeg(mkdata::RenderBackground(), {.quality = 90}));
-        Save(dir + "/Ladja.bmp", pictures::EncodeBmp24(mkdata::RenderShip()));
+        if (icon)
+            SaveIcon(argv[2], argv[3]);
+        else
+            SavePictures(argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mkdata: %s\n", e.what());
         return 1;

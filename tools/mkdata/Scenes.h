@@ -1,5 +1,6 @@
 #pragma once
-// The game's two pictures, drawn by code: the scrolling background and the player's ship.
+// The game's two pictures, drawn by code: the scrolling background and the player's ship; and
+// the desktop's icon for the game, made from the ship.
 
 #include "tools/pictures/Pictures.h"
 
@@ -18,5 +19,10 @@ inline constexpr int kShipHeight = 48;
 // A symmetric pixel-art fighter pointing up, on pure black, which the game keys out; the ship
 // itself has no pure black pixel and no edge blended into the black.
 [[nodiscard]] pictures::RgbImage RenderShip();
+
+// The ship blown up by the largest whole factor that fits a size x size square, centred on
+// black; pixel art stays sharp only at whole factors. Throws std::invalid_argument for a size
+// smaller than the ship.
+[[nodiscard]] pictures::RgbImage RenderIcon(int size);
 
 }  // namespace zenk::mkdata

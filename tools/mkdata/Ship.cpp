@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "tools/mkdata/Scenes.h"
 
@@ -102,6 +104,21 @@ pictures::RgbImage RenderShip() {
             pixel[2] = c.b;
         }
     return image;
+}
+
+pictures::RgbImage RenderIcon(int size) {
+    if (size < kShipWidth)
+        throw std::invalid_argument("an icon is at least " + std::to_string(kShipWidth) +
+                                    " pixels wide, not " + std::to_string(size));
+    const pictures::RgbImage ship = RenderShip();
+    const int scale = size / kShipWidth;
+    const int left = (size - kShipWidth * scale) / 2;
+    const int top = (size - kShipHeight * scale) / 2;
+    pictures::RgbImage icon(size, size);
+    for (int y = 0; y < kShipHeight * scale; ++y)
+        for (int x = 0; x < kShipWidth * scale; ++x)
+            std::copy_n(ship.At(x / scale, y / scale), 3, icon.At(left + x, top + y));
+    return icon;
 }
 
 }  // namespace zenk::mkdata

@@ -15,7 +15,7 @@ void Append(png_structp png, png_bytep data, png_size_t length) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
+std::vector<std::uint8_t> EncodePng(const RgbImage& image, const PngOptions& options) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -29,8 +29,10 @@ std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
     }
     png_set_write_fn(png, &out, &Append, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 black{};
+    if (options.blackIsTransparent) png_set_tRNS(png, info, nullptr, 0, &black);
     png_write_info(png, info);
     for (std::int32_t y = 0; y < image.height; ++y)
         png_write_row(png, const_cast<png_bytep>(image.At(0, y)));

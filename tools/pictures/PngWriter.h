@@ -8,6 +8,12 @@
 
 namespace zenk::pictures {
 
-[[nodiscard]] std::vector<std::uint8_t> EncodePng(const RgbImage& image);
+struct PngOptions {
+    // Pure black pixels come out transparent (a tRNS chunk), as for an icon drawn on black.
+    bool blackIsTransparent = false;
+};
+
+[[nodiscard]] std::vector<std::uint8_t> EncodePng(const RgbImage& image,
+                                                  const PngOptions& options = {});
 
 }  // namespace zenk::pictures

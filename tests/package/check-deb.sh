@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Makes the Debian package from the build, checks what it says of itself and that apt can
+# install it here, unpacks it into a scratch root (the machine itself is left alone) and plays
+# the unpacked game there: with its pictures it scrolls, without one it names the missing one
+# exactly as a source build does.
+#   check-deb.sh BUILD SOURCE VERSION
+set -euo pipefail
+build=$1 source=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
+deb=$work/out/zenk_${version}-1_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/out")"
+
+for field in Package:zenk Version:"$version"-1 Section:games; do
+  [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] || fail "not $field"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2-2.0-0 libjpeg62-turbo; do
+  [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
+done
+apt-get install --simulate "$deb" >"$work/apt" 2>&1 || fail "apt cannot install it: $(cat "$work/apt")"
+if dpkg-deb -c "$deb" | grep -E 'usr/include/|cmake/Zenk|zenk-replay'; then
+  fail "the engine's development files are in the game's package"
+fi
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+game=$root/usr/lib/zenk
+[ "$(readlink -f "$root/usr/bin/zenk")" = "$game/Salvek1" ] || fail "usr/bin/zenk does not lead to the game"
+desktop=$root/usr/share/applications/org.example.zenk.desktop
+desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+grep -qx 'Exec=zenk' "$desktop" && grep -qx 'Icon=zenk' "$desktop" || fail "the desktop entry does not start zenk with its icon"
+appstreamcli validate --no-net --explain "$root/usr/share/metainfo/org.example.zenk.metainfo.xml" ||
+  fail "the AppStream metadata is not valid"
+for size in 64 128; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/zenk.png
+  # The ship, opaque in the middle, on a background the desktop shows through.
+  [ "$(convert "$icon" -format '%m %wx%h %[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]' info:)" = \
+    "PNG ${size}x$size 0 1" ] || fail "no ${size}x$size PNG icon of the ship on transparency"
+done
+zcat "$root/usr/share/man/man6/zenk.6.gz" | grep -q "^\.I /usr/lib/zenk/Ladja\.bmp$" ||
+  fail "the man page does not name the installed pictures"
+
+e2e=$source/tests/e2e/game_e2e.py
+python3 "$e2e" "$root/usr/bin/zenk" scroll
+rm "$game/Ladja.bmp"
+python3 "$e2e" "$root/usr/bin/zenk" nopicture
+mkdir "$work/source-build"
+cp "$build/bin/Salvek1" "$build/bin/Ozadje.jpg" "$work/source-build/"
+python3 "$e2e" "$work/source-build/Salvek1" nopicture
+echo "package installed and played"
