@@ -41,9 +41,9 @@ TEST_F(StopWatchTest, CalibrationIsTheOverheadAndSubtractsToZero) {
         long double overhead;
     };
     // 1.5 us rounds up to 2, so the subtracted reading is -0.5 and must come back as 0.
-    for (const Case c : {Case{kTwoMegahertz, 0, 0}, Case{kTwoMegahertz, 2, 1},
-                         Case{kTwoMegahertz, 3, 2}, Case{kTwoMegahertz, 5, 2},
-                         Case{1'000'000, 37, 37}}) {
+    for (const Case c :
+         {Case{kTwoMegahertz, 0, 0}, Case{kTwoMegahertz, 2, 1}, Case{kTwoMegahertz, 3, 2},
+          Case{kTwoMegahertz, 5, 2}, Case{1'000'000, 37, 37}}) {
         SCOPED_TRACE(c.step);
         const TKsStopWatch watch = Make(c.frequency, c.step);
         EXPECT_EQ(watch.Overhead(), c.overhead);
@@ -58,14 +58,14 @@ TEST_F(StopWatchTest, RoundsEachIntervalHalfToEven) {
         std::int64_t ticks;
         std::int32_t plain;
     };
-    for (const Case c : {Case{kTwoMegahertz, 5, 2}, Case{kTwoMegahertz, 7, 4},
-                         Case{kTwoMegahertz, 3, 2}, Case{kTwoMegahertz, 10, 5},
-                         Case{kTwoMegahertz, 1, 0}, Case{kTwoMegahertz, -1, 0},
-                         Case{kTwoMegahertz, -3, -2}, Case{kTwoMegahertz, -5, -2},
-                         // 0.3 us a tick: 3 ticks are 0.9 (up), 5 are 1.5 (even: 2).
-                         Case{3'333'333, 3, 1}, Case{3'333'333, 5, 2},
-                         // Multiplying first keeps 1 tick at 3 MHz at 0.333..., not 0.
-                         Case{3'000'000, 2, 1}}) {
+    for (const Case c :
+         {Case{kTwoMegahertz, 5, 2}, Case{kTwoMegahertz, 7, 4}, Case{kTwoMegahertz, 3, 2},
+          Case{kTwoMegahertz, 10, 5}, Case{kTwoMegahertz, 1, 0}, Case{kTwoMegahertz, -1, 0},
+          Case{kTwoMegahertz, -3, -2}, Case{kTwoMegahertz, -5, -2},
+          // 0.3 us a tick: 3 ticks are 0.9 (up), 5 are 1.5 (even: 2).
+          Case{3'333'333, 3, 1}, Case{3'333'333, 5, 2},
+          // Multiplying first keeps 1 tick at 3 MHz at 0.333..., not 0.
+          Case{3'000'000, 2, 1}}) {
         SCOPED_TRACE(c.ticks);
         TKsStopWatch watch = Make(c.frequency);
         Measure(watch, c.ticks);
@@ -82,8 +82,8 @@ TEST_F(StopWatchTest, SubtractsTheOverheadBeforeRounding) {
     };
     // Overhead 1: 2.5 - 1 = 1.5 -> 2 and 3.5 - 1 = 2.5 -> 2 (the rounded counts less 1 would
     // give 1 and 3); an interval shorter than the overhead goes negative.
-    for (const Case c : {Case{2, 5, 2}, Case{2, 7, 2}, Case{2, 0, -1}, Case{8, 3, -2},
-                         Case{8, -4, -6}}) {
+    for (const Case c :
+         {Case{2, 5, 2}, Case{2, 7, 2}, Case{2, 0, -1}, Case{8, 3, -2}, Case{8, -4, -6}}) {
         SCOPED_TRACE(c.ticks);
         TKsStopWatch watch = Make(kTwoMegahertz, c.step);
         Measure(watch, c.ticks);
@@ -107,12 +107,12 @@ TEST_F(StopWatchTest, ResultsMustRoundIntoTheInt32Range) {
     };
     constexpr std::int64_t kTenMegahertz = 10'000'000;
     for (const Case c : {
-             Case{kTenMegahertz, 21'474'836'474, 2'147'483'647},   // 2147483647.4
-             Case{kTwoMegahertz, 4'294'967'293, 2'147'483'646},    // 2147483646.5
-             Case{kTwoMegahertz, 4'294'967'295, std::nullopt},     // 2147483647.5 -> ...648
+             Case{kTenMegahertz, 21'474'836'474, 2'147'483'647},  // 2147483647.4
+             Case{kTwoMegahertz, 4'294'967'293, 2'147'483'646},   // 2147483646.5
+             Case{kTwoMegahertz, 4'294'967'295, std::nullopt},    // 2147483647.5 -> ...648
              Case{1'000'000, 2'147'483'648, std::nullopt},
              Case{kTwoMegahertz, -4'294'967'297, -2'147'483'647 - 1},  // -2147483648.5
-             Case{kTenMegahertz, -21'474'836'486, std::nullopt},  // -2147483648.6
+             Case{kTenMegahertz, -21'474'836'486, std::nullopt},       // -2147483648.6
              Case{1'000'000, -2'147'483'649, std::nullopt},
              // Readings at both ends of the counter: still finite, far out of range.
              Case{1, INT64_MAX, std::nullopt},
