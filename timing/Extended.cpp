@@ -147,15 +147,16 @@ TExtended operator/(TExtended dividend, TExtended divisor) {
     }
     const bool negative = a.negative != b.negative;
     if (a.significand == 0) return TExtendedArithmetic::Zero(negative);
-    // The ratio of the significands lies between 1/2 and 2: 64 bits of it and a remainder,
-    // then 64 more bits, of which the last two and the remainder only say "a little more".
+    // The ratio of the significands lies between 1/2 and 2: 64 or 65 bits of it, then 64
+    // more, of which the last two make room. They are never set without a final remainder,
+    // which the lowest bit tells as "a little more".
     const UInt128 numerator = UInt128{a.significand} << 64;
     const UInt128 quotient = numerator / b.significand;
     const UInt128 next = (numerator % b.significand) << 64;
     const UInt128 fraction = next / b.significand;
-    const bool sticky = (fraction & 3) != 0 || next % b.significand != 0;
+    const bool inexact = next % b.significand != 0;
     return TExtendedArithmetic::Round(negative, a.exponent - b.exponent,
-                                      (quotient << 62) | (fraction >> 2) | (sticky ? 1 : 0));
+                                      (quotient << 62) | (fraction >> 2) | (inexact ? 1 : 0));
 }
 
 std::int32_t TExtended::RoundToInt32() const {

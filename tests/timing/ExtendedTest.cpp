@@ -56,6 +56,54 @@ TEST(ExtendedTest, KnownResultsBitForBit) {
     }
 }
 
+// Any 64-bit significand, exactly: half of it doubled, plus the last bit.
+TExtended Exactly(std::uint64_t value) {
+    return TExtended(static_cast<std::int64_t>(value >> 1)) * TExtended(2) -
+           TExtended(-static_cast<std::int64_t>(value & 1));
+}
+
+// value * 2^power, in exact steps of 2^62 while the value stays normal, then the rest.
+TExtended Scaled(TExtended value, int power) {
+    const TExtended step(std::int64_t{1} << 62);
+    for (; power > 62; power -= 62) value = value * step;
+    for (; power < -62; power += 62) value = value / step;
+    const TExtended rest(std::int64_t{1} << (power < 0 ? -power : power));
+    return power < 0 ? value / rest : value * rest;
+}
+
+TEST(ExtendedTest, EndsOfTheFormat) {
+    struct Case {
+        const char* what;
+        TExtended value;
+        std::uint16_t signExponent;
+        std::uint64_t significand;
+    };
+    constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+    // 2^-16382 is the smallest normal value; denormals count in steps of 2^-16445.
+    for (const Case& c : {
+             Case{"largest finite", Scaled(Exactly(kAllOnes), 16383 - 63), 0x7FFE, kAllOnes},
+             Case{"smallest normal", Scaled(TExtended(1), -16382), 0x0001, kIntegerBit},
+             Case{"largest denormal", Scaled(Exactly(kAllOnes - 1), -16446), 0x0000, kAllOnes >> 1},
+             Case{"a denormal's half rounds up into the normals", Scaled(Exactly(kAllOnes), -16446),
+                  0x0001, kIntegerBit},
+             Case{"1.5 steps round to 2", Scaled(TExtended(-3), -16446), 0x8000, 2},
+             Case{"half a step rounds to zero", Scaled(TExtended(1), -16446), 0x0000, 0},
+             Case{"a step less a step is +0",
+                  Scaled(TExtended(1), -16445) - Scaled(TExtended(1), -16445), 0x0000, 0},
+             Case{"denormal times denormal is zero",
+                  Scaled(TExtended(-1), -16445) * Scaled(TExtended(-1), -16445), 0x0000, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.value.SignExponent(), c.signExponent);
+        EXPECT_EQ(c.value.Significand(), c.significand);
+    }
+    const TExtended largest = Scaled(Exactly(kAllOnes), 16383 - 63);
+    EXPECT_THROW((void)(largest * TExtended(2)), EOverflow);
+    // Half a unit in the last place more rounds the odd significand up, past the largest.
+    EXPECT_THROW((void)(largest - Scaled(TExtended(-1), 16383 - 64)), EOverflow);
+    EXPECT_THROW((void)(largest / Scaled(TExtended(1), -1)), EOverflow);
+}
+
 TEST(ExtendedTest, DivisionByZeroFails) {
     EXPECT_THROW((void)(TExtended(1) / TExtended()), EZeroDivide);
     EXPECT_THROW((void)(TExtended(INT64_MIN) / NegativeZero()), EZeroDivide);
@@ -87,7 +135,7 @@ TEST(ExtendedTest, RoundsToInt32HalfToEvenWithinRange) {
              Case{TExtended(kTwo32), std::nullopt},
              Case{TExtended(INT64_MIN), std::nullopt},
          }) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << std::hex << c.value.SignExponent() << ':' << c.value.Significand());
         if (c.result) {
             EXPECT_EQ(c.value.RoundToInt32(), *c.result);
@@ -158,6 +206,47 @@ TEST(ExtendedMatchesX87, EveryArithmeticOperation) {
                       X87Outcome([&] { return op.x87(ToLongDouble(a), ToLongDouble(b)); }))
                 << SoftwareOutcome([&] { return a; }) << ' ' << op.name << ' '
                 << SoftwareOutcome([&] { return b; });
+        }
+    }
+}
+
+__extension__ using UInt128 = unsigned __int128;
+
+// 2^-power modulo an odd `modulus`, through the inverse of 2, (modulus + 1) / 2.
+std::uint64_t InversePowerOfTwo(int power, std::uint64_t modulus) {
+    const std::uint64_t half = modulus / 2 + 1;
+    std::uint64_t result = 1;
+    for (int i = 0; i < power; ++i) {
+        result = static_cast<std::uint64_t>(UInt128{result} * half % modulus);
+    }
+    return result;
+}
+
+// Significand pairs whose ratio is as close to a half-way point as 64-bit integers allow,
+// 1 or 3 times 2^-65 of a unit in the last place off: only the lowest bits and the final
+// remainder tell which way it rounds.
+TEST(ExtendedMatchesX87, DivisionNearHalves) {
+    RandomInt64 random(5);
+    int checked = 0;
+    while (checked < kSamples) {
+        const std::uint64_t divisor = random.Bits() | kIntegerBit | 1;
+        // 2^65 * dividend - odd * divisor = +-offset for a ratio in [1/2, 1), 2^64 for [1, 2).
+        const UInt128 below = InversePowerOfTwo(65, divisor);
+        const UInt128 above = InversePowerOfTwo(64, divisor);
+        for (const UInt128 offset : {1, 3}) {
+            const UInt128 low = below * offset % divisor;
+            const UInt128 high = above * offset % divisor;
+            for (const UInt128 dividend :
+                 {low, divisor - low, high + divisor, 2 * UInt128{divisor} - high}) {
+                if (dividend < kIntegerBit || dividend >> 64 != 0) continue;
+                const TExtended a = Exactly(static_cast<std::uint64_t>(dividend));
+                const TExtended b = Exactly(divisor);
+                ++checked;
+                ASSERT_EQ(SoftwareOutcome([&] { return a / b; }),
+                          X87Outcome([&] { return ToLongDouble(a) / ToLongDouble(b); }))
+                    << SoftwareOutcome([&] { return a; }) << " / "
+                    << SoftwareOutcome([&] { return b; });
+            }
         }
     }
 }

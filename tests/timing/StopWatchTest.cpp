@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <optional>
 
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
+#include "tests/timing/X87Reference.h"
 #include "timing/KsStopWatch.h"
 
 namespace zenk {
@@ -154,6 +156,63 @@ TEST_F(StopWatchTest, FailedResetKeepsTheOverhead) {
     EXPECT_THROW(watch.Reset(), EInvalidOp);
     EXPECT_EQ(watch.Overhead(), 4);
 }
+
+#if LDBL_MANT_DIG == 64
+
+// The stopwatch's former long double arithmetic, the same steps in the same order.
+std::optional<std::int32_t> X87Elapsed(std::int64_t frequency, std::int64_t start,
+                                       std::int64_t stop, long double overhead) {
+    const long double ticks = static_cast<long double>(stop) - static_cast<long double>(start);
+    return testing_x87::X87RoundToInt32(ticks * 1000000.0L / static_cast<long double>(frequency) -
+                                        overhead);
+}
+
+TEST_F(StopWatchTest, MatchesTheX87ArithmeticOnRandomReadings) {
+    testing_x87::RandomInt64 random(6);
+    // Under 2^40 ticks, every bit length as likely.
+    const auto shortTicks = [&] {
+        return static_cast<std::int64_t>(random.Bits() >> (random.Bits() % 40 + 24));
+    };
+    for (int i = 0; i < 20'000; ++i) {
+        // Half the frequencies real counters' (whose ratios to a million land on halves), the
+        // rest any but zero, either sign; calibrations short enough not to wrap around.
+        constexpr std::int64_t kReal[] = {1'000'000,  2'000'000,  3'000'000,     3'579'545,
+                                          10'000'000, 14'318'180, 1'000'000'000, 2'400'000'000};
+        const std::int64_t frequency =
+            i % 2 == 0 ? kReal[random.Bits() % std::size(kReal)] : random.NextNonZero();
+        const std::int64_t calibrationStart = random.Next() / 2;
+        const std::int64_t step = shortTicks();
+        const std::optional<std::int32_t> overhead =
+            X87Elapsed(frequency, calibrationStart, calibrationStart + step, 0);
+        SCOPED_TRACE(::testing::Message() << frequency << " Hz, calibration " << step);
+        host.SetCounter(calibrationStart);
+        if (!overhead) {
+            EXPECT_THROW((void)Make(frequency, step), EInvalidOp);
+            continue;
+        }
+        TKsStopWatch watch = Make(frequency, step);
+        ASSERT_EQ(watch.Overhead(), *overhead);
+        // Most intervals short, as real ones are, either way; the rest between any two readings.
+        const std::int64_t start = random.Next() / 2;
+        const std::int64_t ticks = (random.Bits() & 1) != 0 ? shortTicks() : -shortTicks();
+        const std::int64_t stop = i % 4 != 3 ? start + ticks : random.Next();
+        host.SetCounter(start);
+        watch.Start();
+        host.SetCounter(stop);
+        watch.Stop();
+        for (const bool subtract : {false, true}) {
+            const std::optional<std::int32_t> expected =
+                X87Elapsed(frequency, start, stop, subtract ? *overhead : 0);
+            if (expected) {
+                ASSERT_EQ(watch.Elapsed(subtract), *expected) << start << " to " << stop;
+            } else {
+                ASSERT_THROW((void)watch.Elapsed(subtract), EInvalidOp) << start << " to " << stop;
+            }
+        }
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace zenk
