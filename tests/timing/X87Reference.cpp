@@ -18,7 +18,7 @@ std::int64_t RandomInt64::Next() {
         magnitude = power + (random_() % 3) - 1;  // 2^k - 1, 2^k, 2^k + 1
     } else {
         // Up to 63 bits, and every length as likely, so exponents spread.
-        magnitude = random_() >> (random_() % 64 + 1);
+        magnitude = random_() >> (random_() % 63 + 1);
     }
     const auto value = static_cast<std::int64_t>(magnitude);
     return negative ? -value : value;
