@@ -3,15 +3,17 @@
 //
 // It calibrates its own overhead (one Start followed at once by Stop) at construction and at
 // every Reset, and Elapsed can subtract it. Start and Stop only read the counter; all
-// arithmetic happens in Elapsed, in 80-bit extended precision, each step rounded to nearest
-// with halves to even, the overhead subtracted before the final rounding. A result that does
-// not round into the signed 32-bit range raises EInvalidOp and a zero counter frequency
-// EZeroDivide (so the constructor throws on a machine without a counter); neither changes a
-// field. The frequency is read once, at construction; Reset does not read it again.
+// arithmetic happens in Elapsed, in 80-bit extended precision (TExtended, the same bits on
+// every target), each step rounded to nearest with halves to even, the overhead subtracted
+// before the final rounding. A result that does not round into the signed 32-bit range raises
+// EInvalidOp and a zero counter frequency EZeroDivide (so the constructor throws on a machine
+// without a counter); neither changes a field. The frequency is read once, at construction; Reset
+// does not read it again.
 
 #include <cstdint>
 
 #include "platform/Classes.h"
+#include "timing/Extended.h"
 
 namespace zenk {
 
@@ -28,10 +30,11 @@ public:
     // Microseconds from the last Start to the last Stop, less the overhead if asked.
     [[nodiscard]] std::int32_t Elapsed(bool subtractOverhead) const;
 
-    [[nodiscard]] long double Overhead() const { return FOverhead; }
+    // The calibrated overhead in microseconds; every target's long double holds it exactly.
+    [[nodiscard]] long double Overhead() const;
 
 private:
-    long double FOverhead = 0;     // calibrated overhead, a whole number of microseconds
+    TExtended FOverhead;           // calibrated overhead, a whole number of microseconds
     std::int64_t FFrequency = 0;   // counter ticks a second, read once
     std::int64_t FStartCount = 0;  // counter at the last Start
     std::int64_t FStopCount = 0;   // counter at the last Stop
