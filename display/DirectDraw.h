@@ -81,7 +81,9 @@ inline constexpr std::uint32_t DDFLIP_WAIT = 0x01;
 // The size that callers put into DDSURFACEDESC::dwSize.
 inline constexpr std::uint32_t kSurfaceDescSize = 108;
 
-// The largest surface side and area this display makes.
+// The largest surface side and area this display makes: 8192 x 8192 pixels (64 MiB at a byte
+// a pixel) in all, long sides up to 32768. Room for the largest bitmap a sprite loads
+// (platform/BmpDecoder.h) and for any display mode.
 inline constexpr std::int32_t kMaxSurfaceSide = 32768;
 inline constexpr std::int64_t kMaxSurfacePixels = std::int64_t{64} << 20;
 
@@ -138,8 +140,7 @@ public:
     // DDSCAPS_FLIP | DDSCAPS_COMPLEX and one back buffer) or an off-screen plain surface
     // (DDSD_WIDTH | DDSD_HEIGHT). New pixels are 0. DDERR_OUTOFMEMORY when the host refuses
     // the memory (Host::AllowSurface).
-    HRESULT CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface** surface,
-                          IUnknown* outer);
+    HRESULT CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface** surface, IUnknown* outer);
 
 private:
     friend HRESULT DirectDrawCreate(const GUID*, IDirectDraw**, IUnknown*);
@@ -149,7 +150,7 @@ private:
     std::uint32_t references_ = 1;
     WindowHandle window_ = 0;
     std::uint32_t cooperativeLevel_ = 0;
-    std::int32_t modeWidth_ = 0;   // 0 until a mode is set
+    std::int32_t modeWidth_ = 0;  // 0 until a mode is set
     std::int32_t modeHeight_ = 0;
     bool fullScreen_ = false;  // the host holds the display for us
 };

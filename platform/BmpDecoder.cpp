@@ -23,9 +23,6 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{24} << 20;
-
 using Bytes = std::span<const std::uint8_t>;
 
 std::uint32_t U16(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8; }
@@ -70,10 +67,8 @@ bool ValidCompression(std::uint32_t compression, std::uint32_t bits) {
 }
 
 // Before anything is allocated: the bound that BmpDecoder.h promises.
-void CheckSize(std::int64_t width, std::int64_t height, std::uint32_t bits) {
-    const std::int64_t pixelBytes = bits <= 8 ? 1 : 4;
-    if (width > kMaxSide || height > kMaxSide ||
-        static_cast<std::uint64_t>(width * height * pixelBytes) > kMaxPictureBytes)
+void CheckSize(std::int64_t width, std::int64_t height) {
+    if (width > kMaxBmpSide || height > kMaxBmpSide || width * height > kMaxBmpPixels)
         throw EInvalidGraphic("Bitmap image is too large");
 }
 
@@ -130,7 +125,7 @@ Header ReadHeaders(Bytes file) {
         throw EInvalidGraphic();
     h.topDown = height < 0;
     height = h.topDown ? -height : height;
-    CheckSize(width, height, h.bitsPerPixel);
+    CheckSize(width, height);
     h.width = static_cast<std::int32_t>(width);
     h.height = static_cast<std::int32_t>(height);
     h.tableStart = kFileHeaderBytes + headerBytes;
