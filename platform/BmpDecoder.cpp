@@ -206,11 +206,14 @@ struct ByteRow {
     }
 };
 
+// Blue, green, red in the first three bytes of 3 (24 bits) or 4 (plain 32 bits, the fourth
+// ignored).
 struct BgrRow {
+    std::size_t pixelBytes;
     void operator()(const std::uint8_t* from, std::size_t bytes, std::uint8_t* to,
                     std::size_t width) const {
-        const std::size_t count = std::min(width, bytes / 3);
-        for (std::size_t x = 0; x < count; ++x, from += 3, to += 4) {
+        const std::size_t count = std::min(width, bytes / pixelBytes);
+        for (std::size_t x = 0; x < count; ++x, from += pixelBytes, to += 4) {
             to[0] = from[0];
             to[1] = from[1];
             to[2] = from[2];
@@ -342,8 +345,14 @@ void DecodePixels(Bytes file, const Header& h, BmpPicture& picture) {
             DecodeRows(file, h, picture, ByteRow{});
             return;
         case 24:
-            DecodeRows(file, h, picture, BgrRow{});
+            DecodeRows(file, h, picture, BgrRow{3});
             return;
+        case 32:
+            if (h.compression == kRgb) {
+                DecodeRows(file, h, picture, BgrRow{4});
+                return;
+            }
+            [[fallthrough]];
         default:
             DecodeRows(file, h, picture,
                        MaskedRow{h.bitsPerPixel / 8, Channel(h.masks[0]), Channel(h.masks[1]),

@@ -567,6 +567,16 @@ TEST(BmpDecoderTest, MasksCountOnlyWithBitFields) {
     EXPECT_EQ(OnePixel(32, odd, 0x112233, 108, kFields), (Bgr{0x11, 0x22, 0x33}));
 }
 
+TEST(BmpDecoderTest, PlainThirtyTwoBitPixelsDropTheirFourthByte) {
+    BmpFields fields;
+    fields.width = 1;
+    fields.height = 1;
+    fields.bitsPerPixel = 32;
+    fields.pixels = {0x33, 0x22, 0x11, 0xAA};
+    EXPECT_EQ(DecodeBmp(pictures::WriteBmp(fields)).pixels,
+              (std::vector<std::uint8_t>{0x33, 0x22, 0x11, 0}));
+}
+
 // ---- Cross-check against ImageMagick ----
 
 bool HaveImageMagick() {
