@@ -1,6 +1,6 @@
 #pragma once
 // The game's two data files, made by code: a background whose every pixel tells its row and
-// column apart, and a 64 x 48 ship without black pixels.
+// column apart, and a 64 x 48 ship without black pixels; and what else may take their names.
 
 #include <string>
 

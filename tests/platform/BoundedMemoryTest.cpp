@@ -48,8 +48,8 @@ std::int64_t StatusBytes(const std::string& field) {
     return -1;
 }
 
-// How far the resident set's high-water mark rose above the resident set during `work`; -1
-// where the kernel cannot reset the mark.
+// How far the resident set's high-water mark rose above the resident set during `work`. Where
+// the kernel cannot reset the mark, fails the test and returns -1 without doing the work.
 std::int64_t PeakGrowth(const std::function<void()>& work) {
     // Free memory that earlier work left resident would hide a load that reuses it.
     malloc_trim(0);
@@ -58,7 +58,10 @@ std::int64_t PeakGrowth(const std::function<void()>& work) {
         std::ofstream clear("/proc/self/clear_refs");
         clear << "5";
         clear.flush();
-        if (!clear || before < 0) return -1;
+        if (!clear || before < 0) {
+            ADD_FAILURE() << "this kernel cannot reset the peak of the resident set";
+            return -1;
+        }
     }
     work();
     return StatusBytes("VmHWM") - before;
@@ -66,14 +69,12 @@ std::int64_t PeakGrowth(const std::function<void()>& work) {
 
 class BoundedMemoryTest : public HostTest {
 protected:
-    // Writes the file and measures `load` on it; fails the test where the peak cannot be read.
+    // Writes the file and measures `load` on it.
     std::int64_t PeakOfLoad(const std::vector<std::uint8_t>& bytes,
                             const std::function<void(const std::string&)>& load) {
         const std::string path = dir.File("huge");
         pictures::WriteFileBytes(path, bytes);
-        const std::int64_t peak = PeakGrowth([&] { load(path); });
-        if (peak < 0) ADD_FAILURE() << "this kernel cannot reset the peak of the resident set";
-        return peak;
+        return PeakGrowth([&] { load(path); });
     }
 
     TempDir dir;
