@@ -87,7 +87,9 @@ inline constexpr std::uint32_t DDFLIP_WAIT = 0x01;
 // The size that callers put into DDSURFACEDESC::dwSize.
 inline constexpr std::uint32_t kSurfaceDescSize = 108;
 
-// The largest surface side and area this display makes.
+// The largest surface side and area this display makes: 8192 x 8192 pixels (64 MiB at a byte
+// a pixel) in all, long sides up to 32768. Room for the largest bitmap a sprite loads
+// (platform/BmpDecoder.h) and for any display mode.
 inline constexpr std::int32_t kMaxSurfaceSide = 32768;
 inline constexpr std::int64_t kMaxSurfacePixels = std::int64_t{64} << 20;
 

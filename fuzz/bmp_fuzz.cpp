@@ -13,11 +13,11 @@ namespace {
 
 void CheckPicture(const zenk::BmpPicture& picture) {
     const std::size_t pixelBytes = picture.layout == zenk::PixelLayout::Indexed8 ? 1 : 4;
-    if (picture.width < 0 || picture.height < 0 || picture.width > 32768 ||
-        picture.height > 32768 ||
+    if (picture.width < 0 || picture.height < 0 || picture.width > zenk::kMaxBmpSide ||
+        picture.height > zenk::kMaxBmpSide ||
+        std::int64_t{picture.width} * picture.height > zenk::kMaxBmpPixels ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) *
-                                     static_cast<std::size_t>(picture.height) * pixelBytes ||
-        picture.pixels.size() > (std::size_t{32} << 20))
+                                     static_cast<std::size_t>(picture.height) * pixelBytes)
         __builtin_trap();
 }
 

@@ -23,9 +23,6 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{24} << 20;
-
 using Bytes = std::span<const std::uint8_t>;
 
 std::uint32_t U16(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8; }
@@ -70,10 +67,8 @@ bool ValidCompression(std::uint32_t compression, std::uint32_t bits) {
 }
 
 // Before anything is allocated: the bound that BmpDecoder.h promises.
-void CheckSize(std::int64_t width, std::int64_t height, std::uint32_t bits) {
-    const std::int64_t pixelBytes = bits <= 8 ? 1 : 4;
-    if (width > kMaxSide || height > kMaxSide ||
-        static_cast<std::uint64_t>(width * height * pixelBytes) > kMaxPictureBytes)
+void CheckSize(std::int64_t width, std::int64_t height) {
+    if (width > kMaxBmpSide || height > kMaxBmpSide || width * height > kMaxBmpPixels)
         throw EInvalidGraphic("Bitmap image is too large");
 }
 
@@ -130,7 +125,7 @@ Header ReadHeaders(Bytes file) {
         throw EInvalidGraphic();
     h.topDown = height < 0;
     height = h.topDown ? -height : height;
-    CheckSize(width, height, h.bitsPerPixel);
+    CheckSize(width, height);
     h.width = static_cast<std::int32_t>(width);
     h.height = static_cast<std::int32_t>(height);
     h.tableStart = kFileHeaderBytes + headerBytes;
@@ -211,11 +206,14 @@ struct ByteRow {
     }
 };
 
+// Blue, green, red in the first three bytes of 3 (24 bits) or 4 (plain 32 bits, the fourth
+// ignored).
 struct BgrRow {
+    std::size_t pixelBytes;
     void operator()(const std::uint8_t* from, std::size_t bytes, std::uint8_t* to,
                     std::size_t width) const {
-        const std::size_t count = std::min(width, bytes / 3);
-        for (std::size_t x = 0; x < count; ++x, from += 3, to += 4) {
+        const std::size_t count = std::min(width, bytes / pixelBytes);
+        for (std::size_t x = 0; x < count; ++x, from += pixelBytes, to += 4) {
             to[0] = from[0];
             to[1] = from[1];
             to[2] = from[2];
@@ -347,8 +345,14 @@ void DecodePixels(Bytes file, const Header& h, BmpPicture& picture) {
             DecodeRows(file, h, picture, ByteRow{});
             return;
         case 24:
-            DecodeRows(file, h, picture, BgrRow{});
+            DecodeRows(file, h, picture, BgrRow{3});
             return;
+        case 32:
+            if (h.compression == kRgb) {
+                DecodeRows(file, h, picture, BgrRow{4});
+                return;
+            }
+            [[fallthrough]];
         default:
             DecodeRows(file, h, picture,
                        MaskedRow{h.bitsPerPixel / 8, Channel(h.masks[0]), Channel(h.masks[1]),

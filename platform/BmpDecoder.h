@@ -18,13 +18,23 @@
 //   overlap or have gaps (a gap counts as part of the span) without harm.
 // - Run-length streams: pixels past the right edge are dropped (no wrap), a step past the last
 //   row ends the stream, and pixels that the stream skips or never reaches are 0.
-// - The largest picture: each side at most 32768 and the decoded storage at most 24 MiB, i.e.
-//   24 Mi pixels at depths up to 8 (6144 x 4096) and 6 Mi above (3072 x 2048). That is room
-//   for any screen many times over, and since the picture is all that the decoder allocates
-//   (it copies nothing else), a load holds at most 24 MiB beside the file's bytes, which are
-//   read up to kMaxBmpFileBytes: any file, however large it says it is, loads in under 64 MiB.
-//   Larger pictures throw EInvalidGraphic("Bitmap image is too large"); a side of 0 gives a
-//   picture without pixels.
+// - The largest picture: each side at most kMaxBmpSide (32768) and at most kMaxBmpPixels
+//   (8192 x 8192 = 64 Mi pixels) in all, at every depth; larger ones throw
+//   EInvalidGraphic("Bitmap image is too large"), a side of 0 gives a picture without pixels.
+//   These are the display's largest surface (display/DirectDraw.h), so every picture that
+//   loads can become a sprite; a ship drawn at print size (3100 x 2100, 24 bits) fits ten
+//   times over. Decoded, a picture takes a byte a pixel up to 8 bits and 4 above: 256 MiB at
+//   most, and it is all the decoder allocates (it copies nothing else).
+// - The file is read up to kMaxBmpFileBytes, 257 MiB: a row takes at most 4 bytes a pixel at
+//   any depth (rows are padded to 4 bytes, so even a 1-pixel row of 1 bit takes 4), so the
+//   largest picture's pixels need 256 MiB; its headers, masks and colour table under 2 KiB;
+//   the last MiB is room for what writers leave before the pixels. An encoder's run-length
+//   stream takes at most 2 bytes a pixel and 2 a row. Bytes beyond the limit count as missing.
+// - Peak memory: a load holds the file's bytes and the picture at once, at most 513 MiB; the
+//   bytes go before TBitmap keeps the picture (moved, not copied). A TBitmap that is loaded
+//   again keeps its old picture until the new one has decoded: 769 MiB at most. A sprite adds
+//   its 8-bit surface (64 MiB at most) once the bytes have gone, and keeps its old one during
+//   the decode: 577 MiB at most. Whatever a file declares, a load stays under 1 GiB.
 
 #include <cstdint>
 #include <span>
@@ -46,8 +56,14 @@ struct BmpPicture {
     std::vector<std::uint8_t> pixels;
 };
 
-// The largest part of a file the loader reads: more than the largest accepted picture needs.
-inline constexpr std::size_t kMaxBmpFileBytes = std::size_t{32} << 20;
+// The largest picture; see above.
+inline constexpr std::int64_t kMaxBmpSide = 32768;
+inline constexpr std::int64_t kMaxBmpPixels = std::int64_t{8192} * 8192;
+
+// The largest part of a file the loader reads: the largest picture at 4 bytes a pixel and a
+// MiB for its headers and colour table.
+inline constexpr std::size_t kMaxBmpFileBytes =
+    static_cast<std::size_t>(kMaxBmpPixels) * 4 + (std::size_t{1} << 20);
 
 // Throws EReadError when the file is too short for its headers, masks or colour table, and
 // EInvalidGraphic when it is not a bitmap this decoder accepts. An empty file is a 0 x 0

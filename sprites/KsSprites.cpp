@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/BmpDecoder.h"
 #include "platform/Gdi.h"
 #include "platform/Graphics.h"
 
 namespace zenk {
 
 namespace {
+
+// A picture that loads always gets its surface.
+static_assert(kMaxBmpSide <= kMaxSurfaceSide && kMaxBmpPixels <= kMaxSurfacePixels);
 
 constexpr int kIndexMaxSpeedX = 1;
 constexpr int kIndexMaxSpeedY = 2;

@@ -1,5 +1,10 @@
 #include "tests/common/GameFiles.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
 
@@ -36,6 +41,24 @@ void WriteGameFiles(const std::string& folder) {
     pictures::WriteFileBytes(folder + "/Ozadje.jpg",
                              pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
     pictures::WriteFileBytes(folder + "/Ladja.bmp", pictures::EncodeBmp24(ShipPicture()));
+}
+
+void PutSpecialFile(const std::string& path, SpecialFile kind) {
+    std::filesystem::remove(path);
+    switch (kind) {
+        case SpecialFile::Fifo:
+            if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + path);
+            return;
+        case SpecialFile::Directory:
+            std::filesystem::create_directory(path);
+            return;
+        case SpecialFile::ZeroDevice:
+            std::filesystem::create_symlink("/dev/zero", path);
+            return;
+        case SpecialFile::NullDevice:
+            std::filesystem::create_symlink("/dev/null", path);
+            return;
+    }
 }
 
 }  // namespace zenk::testing

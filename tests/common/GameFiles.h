@@ -1,6 +1,6 @@
 #pragma once
 // The game's two data files, made by code: a background whose every pixel tells its row and
-// column apart, and a 64 x 48 ship without black pixels.
+// column apart, and a 64 x 48 ship without black pixels; and what else may take their names.
 
 #include <string>
 
@@ -16,5 +16,16 @@ namespace zenk::testing {
 
 // Writes Ozadje.jpg and Ladja.bmp into `folder`.
 void WriteGameFiles(const std::string& folder);
+
+// What a data file's path may name instead of a regular file.
+enum class SpecialFile {
+    Fifo,        // a named pipe that no one writes to
+    Directory,   // an empty folder
+    ZeroDevice,  // a symbolic link to /dev/zero
+    NullDevice,  // a symbolic link to /dev/null
+};
+
+// Puts `kind` at `path` in place of whatever file was there.
+void PutSpecialFile(const std::string& path, SpecialFile kind);
 
 }  // namespace zenk::testing

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
@@ -165,16 +167,55 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDataTest,
-    ::testing::Values(BadFile{"MissingBackground", "Ozadje.jpg", {}, true, "Cannot open file /"},
-                      BadFile{"EmptyBackground", "Ozadje.jpg", {}, false, "JPEG error #"},
-                      BadFile{"GarbageBackground", "Ozadje.jpg", {'n', 'o', 'p', 'e'}, false,
-                              "JPEG error #"},
-                      BadFile{"MissingShip", "Ladja.bmp", {}, true, "Cannot open file /"},
-                      BadFile{"ShortShip", "Ladja.bmp", {'B', 'M', 0, 0}, false,
-                              "Stream read error"},
-                      BadFile{"NotABitmap", "Ladja.bmp", std::vector<std::uint8_t>(64, 'x'),
-                              false, "Bitmap image is not valid"}),
+    ::testing::Values(
+        BadFile{"MissingBackground", "Ozadje.jpg", {}, true, "Cannot open file /"},
+        BadFile{"EmptyBackground", "Ozadje.jpg", {}, false, "JPEG error #"},
+        BadFile{"GarbageBackground", "Ozadje.jpg", {'n', 'o', 'p', 'e'}, false, "JPEG error #"},
+        BadFile{"MissingShip", "Ladja.bmp", {}, true, "Cannot open file /"},
+        BadFile{"ShortShip", "Ladja.bmp", {'B', 'M', 0, 0}, false, "Stream read error"},
+        BadFile{"NotABitmap", "Ladja.bmp", std::vector<std::uint8_t>(64, 'x'), false,
+                "Bitmap image is not valid"}),
     [](const auto& info) { return info.param.name; });
+
+// A data file's name taken by a pipe, a folder or a device: the loader refuses it at once (a
+// pipe without a writer must not hold the game), with the message of a missing file and
+// what follows one: no ship, no frame.
+class SpecialDataTest : public GameTest,
+                        public ::testing::WithParamInterface<std::tuple<const char*, SpecialFile>> {
+};
+
+TEST_P(SpecialDataTest, IsRefusedAsAMissingFileIs) {
+    const std::string path = dir.File(std::get<0>(GetParam()));
+    PutSpecialFile(path, std::get<1>(GetParam()));
+    int turns = 0;
+    int ships = -1;
+    host.SetPollHook([&] {
+        if (Form1 != nullptr && Form1->Sprites() != nullptr) ships = Form1->Sprites()->Count();
+        if (++turns == 200) Application->Terminate();
+    });
+    Salvek1();
+    ASSERT_EQ(host.ErrorBoxes().size(), 1u);
+    EXPECT_EQ(host.ErrorBoxes()[0].caption, "Zenk");
+    EXPECT_EQ(host.ErrorBoxes()[0].text, "Cannot open file " + path + ".");
+    EXPECT_EQ(ships, 0);
+    EXPECT_EQ(host.Presents(), 0);
+    EXPECT_FALSE(host.FullScreen());
+}
+
+std::string SpecialDataName(
+    const ::testing::TestParamInfo<std::tuple<const char*, SpecialFile>>& info) {
+    static const char* const kKinds[] = {"Fifo", "Directory", "ZeroDevice", "NullDevice"};
+    const std::string file = std::get<0>(info.param);
+    return std::string(file == "Ladja.bmp" ? "Ship" : "Background") + "As" +
+           kKinds[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpecialDataTest,
+    ::testing::Combine(::testing::Values("Ozadje.jpg", "Ladja.bmp"),
+                       ::testing::Values(SpecialFile::Fifo, SpecialFile::Directory,
+                                         SpecialFile::ZeroDevice, SpecialFile::NullDevice)),
+    SpecialDataName);
 
 TEST_F(GameTest, WithoutAWindowNothingIsDrawnAndNothingCrashes) {
     host.SetWindowFails(true);

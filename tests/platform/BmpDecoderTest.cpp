@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -327,7 +328,7 @@ std::vector<std::uint8_t> Sized(std::int32_t width, std::int32_t height, std::ui
 }
 
 struct ErrorCase {
-    const char* name;
+    std::string name;
     std::vector<std::uint8_t> file;
     std::string message;
 };
@@ -335,6 +336,8 @@ struct ErrorCase {
 const std::string kReadError = "Stream read error";
 const std::string kNotValid = "Bitmap image is not valid";
 const std::string kTooLarge = "Bitmap image is too large";
+
+constexpr std::array<std::uint16_t, 6> kDepths{1, 4, 8, 16, 24, 32};
 
 std::vector<ErrorCase> ErrorCases() {
     const std::vector<std::uint8_t> valid = pictures::WriteBmp(Valid8());
@@ -355,7 +358,7 @@ std::vector<ErrorCase> ErrorCases() {
             f.compression = compression;
         });
     };
-    return {
+    std::vector<ErrorCase> cases = {
         {"OneByte", {'B'}, kReadError},
         {"FileHeaderCut", Cut(valid, 13), kReadError},
         {"NoHeaderSize", Cut(valid, 17), kReadError},
@@ -395,9 +398,14 @@ std::vector<ErrorCase> ErrorCases() {
         {"MostNegativeHeight", Sized(1, INT32_MIN, 1), kTooLarge},
         {"LargestWidth", Sized(INT32_MAX, 1, 8), kTooLarge},
         {"BothSidesAtTheLimit", Sized(32768, 32768, 1), kTooLarge},
-        {"IndexedOneRowTooMany", Sized(6144, 4097, 8), kTooLarge},
-        {"ColourOneRowTooMany", Sized(3072, -2049, 24), kTooLarge},
     };
+    // Just more pixels than 8192 x 8192, each side within its own limit, at every depth.
+    for (const std::uint16_t bits : kDepths) {
+        const std::string depth = std::to_string(bits) + "Bits";
+        cases.push_back({"OneRowBeyondTheArea" + depth, Sized(8192, 8193, bits), kTooLarge});
+        cases.push_back({"WideBeyondTheAreaTopDown" + depth, Sized(16385, -4096, bits), kTooLarge});
+    }
+    return cases;
 }
 
 TEST(BmpDecoderTest, RefusesBrokenFilesWithTheirMessage) {
@@ -414,13 +422,20 @@ TEST(BmpDecoderTest, RefusesBrokenFilesWithTheirMessage) {
     }
 }
 
-TEST(BmpDecoderTest, TheLargestPicturesAreAccepted) {
-    for (const auto& [width, height, bits] :
-         {std::tuple{6144, 4096, 8}, std::tuple{3072, -2048, 32}, std::tuple{32768, 768, 1}}) {
-        const BmpPicture picture =
-            DecodeBmp(Sized(width, height, static_cast<std::uint16_t>(bits)));
+TEST(BmpDecoderTest, TheLargestPicturesAreAcceptedAtEveryDepth) {
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::uint16_t>> largest = {
+        {32768, 2048, 1}, {2048, -32768, 32}};
+    bool topDown = false;
+    for (const std::uint16_t bits : kDepths) {
+        largest.emplace_back(8192, topDown ? -8192 : 8192, bits);
+        topDown = !topDown;
+    }
+    for (const auto& [width, height, bits] : largest) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height << " at " << bits);
+        const BmpPicture picture = DecodeBmp(Sized(width, height, bits));
         EXPECT_EQ(picture.width, width);
         EXPECT_EQ(picture.height, std::abs(height));
+        EXPECT_EQ(picture.pixels.size(), std::size_t{8192} * 8192 * (bits <= 8 ? 1 : 4));
     }
 }
 
@@ -550,6 +565,16 @@ TEST(BmpDecoderTest, MasksCountOnlyWithBitFields) {
     const Masks odd{0xFF, 0xFF00, 0xFF0000};
     EXPECT_EQ(OnePixel(32, odd, 0x112233, 108, pictures::kBmpRgb), (Bgr{0x33, 0x22, 0x11}));
     EXPECT_EQ(OnePixel(32, odd, 0x112233, 108, kFields), (Bgr{0x11, 0x22, 0x33}));
+}
+
+TEST(BmpDecoderTest, PlainThirtyTwoBitPixelsDropTheirFourthByte) {
+    BmpFields fields;
+    fields.width = 1;
+    fields.height = 1;
+    fields.bitsPerPixel = 32;
+    fields.pixels = {0x33, 0x22, 0x11, 0xAA};
+    EXPECT_EQ(DecodeBmp(pictures::WriteBmp(fields)).pixels,
+              (std::vector<std::uint8_t>{0x33, 0x22, 0x11, 0}));
 }
 
 // ---- Cross-check against ImageMagick ----

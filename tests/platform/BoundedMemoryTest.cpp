@@ -1,10 +1,11 @@
-// Files that declare enormous pictures: each loads to the loader's error or to a picture, and
-// the load's peak memory, as the kernel counts this process's resident pages, stays under
-// 64 MiB.
+// Files that declare enormous pictures, and the largest real ones: each loads to the loader's
+// error or to a picture, and the load's peak memory, as the kernel counts this process's
+// resident pages, stays under kPeakLimit.
 
 #include <gtest/gtest.h>
 #include <malloc.h>  // malloc_trim
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -14,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "display/Palette.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
+#include "sprites/KsSprites.h"
 #include "tests/common/Fixtures.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
@@ -26,7 +29,9 @@ namespace {
 
 using pictures::BmpFields;
 
-constexpr std::int64_t kPeakLimit = std::int64_t{64} << 20;
+// 1 GiB: the largest bitmap (8192 x 8192 at 32 bits) holds its file and its picture at once,
+// 513 MiB, and a sprite adds its surface (platform/BmpDecoder.h).
+constexpr std::int64_t kPeakLimit = std::int64_t{1} << 30;
 constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
 
 // A field of /proc/self/status in bytes, or -1 when it is not there.
@@ -43,8 +48,8 @@ std::int64_t StatusBytes(const std::string& field) {
     return -1;
 }
 
-// How far the resident set's high-water mark rose above the resident set during `work`; -1
-// where the kernel cannot reset the mark.
+// How far the resident set's high-water mark rose above the resident set during `work`. Where
+// the kernel cannot reset the mark, fails the test and returns -1 without doing the work.
 std::int64_t PeakGrowth(const std::function<void()>& work) {
     // Free memory that earlier work left resident would hide a load that reuses it.
     malloc_trim(0);
@@ -53,7 +58,10 @@ std::int64_t PeakGrowth(const std::function<void()>& work) {
         std::ofstream clear("/proc/self/clear_refs");
         clear << "5";
         clear.flush();
-        if (!clear || before < 0) return -1;
+        if (!clear || before < 0) {
+            ADD_FAILURE() << "this kernel cannot reset the peak of the resident set";
+            return -1;
+        }
     }
     work();
     return StatusBytes("VmHWM") - before;
@@ -61,14 +69,12 @@ std::int64_t PeakGrowth(const std::function<void()>& work) {
 
 class BoundedMemoryTest : public HostTest {
 protected:
-    // Writes the file and measures `load` on it; fails the test where the peak cannot be read.
+    // Writes the file and measures `load` on it.
     std::int64_t PeakOfLoad(const std::vector<std::uint8_t>& bytes,
                             const std::function<void(const std::string&)>& load) {
         const std::string path = dir.File("huge");
         pictures::WriteFileBytes(path, bytes);
-        const std::int64_t peak = PeakGrowth([&] { load(path); });
-        if (peak < 0) ADD_FAILURE() << "this kernel cannot reset the peak of the resident set";
-        return peak;
+        return PeakGrowth([&] { load(path); });
     }
 
     TempDir dir;
@@ -78,14 +84,13 @@ protected:
 
 // A header declaring width x height at `bits`, with a few bytes of pixels after it: the rest
 // of the picture is missing from the file.
-std::vector<std::uint8_t> DeclaredBmp(std::int32_t width, std::int32_t height,
-                                      std::uint16_t bits) {
+std::vector<std::uint8_t> DeclaredBmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
     BmpFields f;
     f.width = width;
     f.height = height;
     f.bitsPerPixel = bits;
-    if (bits == 8)
-        for (std::uint32_t i = 0; i < 256; ++i) f.palette.push_back(i * 0x010101u);
+    if (bits <= 8)
+        for (std::uint32_t i = 0; i < (1u << bits); ++i) f.palette.push_back(i * 0x010101u);
     f.pixels.assign(64, 0x5A);
     return pictures::WriteBmp(f);
 }
@@ -114,7 +119,7 @@ struct HugeFile {
 
 std::vector<HugeFile> HugeBitmaps() {
     std::vector<HugeFile> files;
-    for (const std::uint16_t bits : {8, 24, 32}) {
+    for (const std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
         const std::string depth = std::to_string(bits) + "Bit";
         auto add = [&](const std::string& what, std::int32_t w, std::int32_t h) {
             files.push_back({what + depth, DeclaredBmp(w, h, bits), false});
@@ -125,10 +130,12 @@ std::vector<HugeFile> HugeBitmaps() {
         add("MostNegativeHeight", 1, std::numeric_limits<std::int32_t>::min());
         add("Square30000", 30000, 30000);
         add("Square30000TopDown", 30000, -30000);
+        add("OneRowBeyond8192Square", 8192, 8193);
+        add("OneColumnBeyond8192SquareTopDown", 8193, -8192);
     }
-    // The largest pictures accepted, from files of a few bytes: the 24 MiB the decoder allows.
-    files.push_back({"Rle8Declaring32768x768", DeclaredRle8(32768, 768), true, 32768, 768});
-    files.push_back({"Largest24BitTopDown", DeclaredBmp(3072, -2048, 24), true, 3072, 2048});
+    // The largest pictures accepted, from files of a few bytes: 8192 x 8192 pixels in all.
+    files.push_back({"Rle8Declaring32768x2048", DeclaredRle8(32768, 2048), true, 32768, 2048});
+    files.push_back({"Largest32BitTopDown", DeclaredBmp(8192, -8192, 32), true, 8192, 8192});
     return files;
 }
 
@@ -161,12 +168,112 @@ TEST_P(HugeBitmapTest, LoadsOrFailsWithinTheBound) {
 INSTANTIATE_TEST_SUITE_P(Declared, HugeBitmapTest, ::testing::ValuesIn(HugeBitmaps()),
                          [](const auto& info) { return info.param.name; });
 
+// Whole files of the largest sizes, every pixel present: the loader must read each byte, and
+// a sprite must get a surface for the picture.
+struct LargeBitmap {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bits;  // 24 or 32
+    friend void PrintTo(const LargeBitmap& file, std::ostream* out) { *out << file.name; }
+};
+
+// A 4 x 4 grid of colour blocks, blue, green and red: each corner has its own colour, and the
+// copy into the display's 8 bits meets few colours.
+std::array<std::uint8_t, 3> BlockColour(const LargeBitmap& b, std::int64_t x, std::int64_t y) {
+    return {0x33, static_cast<std::uint8_t>(y * 4 / b.height * 85),
+            static_cast<std::uint8_t>(x * 4 / b.width * 85)};
+}
+
+// Rows bottom-up as a writer stores them; the top row, and so the top-right corner, comes last.
+void WriteLargeBmp(const std::string& path, const LargeBitmap& b) {
+    BmpFields f;
+    f.width = b.width;
+    f.height = b.height;
+    f.bitsPerPixel = b.bits;
+    const std::vector<std::uint8_t> header = pictures::WriteBmp(f);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header.data()),
+              static_cast<std::streamsize>(header.size()));
+    const std::size_t pixelBytes = b.bits / 8;
+    std::vector<char> row((static_cast<std::size_t>(b.width) * pixelBytes + 3) / 4 * 4, 0);
+    for (std::int32_t y = b.height - 1; y >= 0; --y) {
+        // Blocks change every quarter of the height: the same row serves until then.
+        if (y == b.height - 1 || BlockColour(b, 0, y) != BlockColour(b, 0, y + 1))
+            for (std::int32_t x = 0; x < b.width; ++x) {
+                const auto colour = BlockColour(b, x, y);
+                std::copy(colour.begin(), colour.end(), row.begin() + x * pixelBytes);
+            }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+class LargeBitmapTest : public DisplayTest, public ::testing::WithParamInterface<LargeBitmap> {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        WriteLargeBmp(path, GetParam());
+    }
+
+    [[nodiscard]] std::uint8_t CornerIndex(std::int32_t cornerX, std::int32_t cornerY) const {
+        const auto colour = BlockColour(GetParam(), cornerX, cornerY);
+        return NearestPaletteIndex(colour[2], colour[1], colour[0]);
+    }
+
+    TempDir dir;
+    std::string path = dir.File("large.bmp");
+};
+
+TEST_P(LargeBitmapTest, LoadsWholeIntoABitmap) {
+    const LargeBitmap& b = GetParam();
+    TBitmap bitmap;
+    const std::int64_t peak = PeakGrowth([&] { bitmap.LoadFromFile(path); });
+    EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
+    ASSERT_EQ(bitmap.Width(), b.width);
+    ASSERT_EQ(bitmap.Height(), b.height);
+    for (const std::int32_t y : {0, b.height - 1})
+        for (const std::int32_t x : {0, b.width - 1}) {
+            const std::uint8_t* pixel = bitmap.ScanLine(y) + std::ptrdiff_t{x} * 4;
+            EXPECT_EQ((std::array{pixel[0], pixel[1], pixel[2]}), BlockColour(b, x, y))
+                << "at " << x << ", " << y;
+        }
+}
+
+// Drawn into each corner of the screen in turn, the sprite shows its own corner there.
+TEST_P(LargeBitmapTest, LoadsWholeIntoASprite) {
+    const LargeBitmap& b = GetParam();
+    TKsSprite sprite(directDraw);
+    const std::int64_t peak = PeakGrowth([&] { sprite.LoadFromFile(path); });
+    EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
+    ASSERT_EQ(sprite.Width(), b.width);
+    ASSERT_EQ(sprite.Height(), b.height);
+    IDirectDrawSurface* screen = MakeSurface(640, 480, 7);
+    ASSERT_NE(screen, nullptr);
+    for (const bool right : {false, true})
+        for (const bool bottom : {false, true}) {
+            sprite.SetX(right ? 640 - b.width : 0);
+            sprite.SetY(bottom ? 480 - b.height : 0);
+            sprite.Draw(screen);
+            EXPECT_EQ(PixelAt(*screen, right ? 639 : 0, bottom ? 479 : 0),
+                      CornerIndex(right ? b.width - 1 : 0, bottom ? b.height - 1 : 0))
+                << (bottom ? "bottom " : "top ") << (right ? "right" : "left");
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Whole, LargeBitmapTest,
+                         ::testing::Values(LargeBitmap{"Ship3100x2100At24Bits", 3100, 2100, 24},
+                                           LargeBitmap{"Widest32768x2048At24Bits", 32768, 2048, 24},
+                                           LargeBitmap{"Largest8192SquareAt32Bits", 8192, 8192,
+                                                       32}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- JPEG ----
 
 // A small picture whose frame header is made to declare width x height; the scan then ends
 // long before the picture does.
-std::vector<std::uint8_t> DeclaredJpeg(std::uint16_t width, std::uint16_t height,
-                                       bool progressive, bool greyscale) {
+std::vector<std::uint8_t> DeclaredJpeg(std::uint16_t width, std::uint16_t height, bool progressive,
+                                       bool greyscale) {
     pictures::RgbImage image(48, 32);
     for (std::size_t i = 0; i < image.rgb.size(); ++i)
         image.rgb[i] = static_cast<std::uint8_t>(i * 37);
@@ -201,32 +308,30 @@ TEST_P(HugeJpegTest, LoadsAndDrawsOrFailsWithinTheBound) {
     const HugeJpeg& jpeg = GetParam();
     host.SetDesktopBitsPerPixel(jpeg.desktopBits);
     bool declared = false;
-    const std::int64_t peak =
-        PeakOfLoad(DeclaredJpeg(65500, 65500, jpeg.progressive, jpeg.greyscale),
-                   [&](const std::string& path) {
-                       try {
-                           TJPEGImage image;
-                           image.LoadFromFile(path);
-                           declared = image.Width() == 65500 && image.Height() == 65500;
-                           TBitmap bitmap;
-                           bitmap.SetSize(640, 480);
-                           bitmap.Canvas()->Draw(0, 0, image);
-                       } catch (const EJPEG&) {
-                       }
-                   });
+    const std::int64_t peak = PeakOfLoad(
+        DeclaredJpeg(65500, 65500, jpeg.progressive, jpeg.greyscale), [&](const std::string& path) {
+            try {
+                TJPEGImage image;
+                image.LoadFromFile(path);
+                declared = image.Width() == 65500 && image.Height() == 65500;
+                TBitmap bitmap;
+                bitmap.SetSize(640, 480);
+                bitmap.Canvas()->Draw(0, 0, image);
+            } catch (const EJPEG&) {
+            }
+        });
     EXPECT_TRUE(declared) << "the header is read as it stands";
     EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Declared65500Square, HugeJpegTest,
-    ::testing::Values(HugeJpeg{"BaselineOnTrueColour", false, false, 32},
-                      HugeJpeg{"BaselineOn8Bit", false, false, 8},
-                      HugeJpeg{"ProgressiveOnTrueColour", true, false, 32},
-                      HugeJpeg{"ProgressiveOn8Bit", true, false, 8},
-                      HugeJpeg{"GreyBaseline", false, true, 32},
-                      HugeJpeg{"GreyProgressive", true, true, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Declared65500Square, HugeJpegTest,
+                         ::testing::Values(HugeJpeg{"BaselineOnTrueColour", false, false, 32},
+                                           HugeJpeg{"BaselineOn8Bit", false, false, 8},
+                                           HugeJpeg{"ProgressiveOnTrueColour", true, false, 32},
+                                           HugeJpeg{"ProgressiveOn8Bit", true, false, 8},
+                                           HugeJpeg{"GreyBaseline", false, true, 32},
+                                           HugeJpeg{"GreyProgressive", true, true, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zenk::testing
