@@ -8,7 +8,8 @@ include(CMakePackageConfigHelpers)
 set(ZENK_GAME_DIR ${CMAKE_INSTALL_LIBDIR}/zenk)
 set(ZENK_APP_ID org.example.zenk)
 install(TARGETS Salvek1 RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
-install(FILES data/Ozadje.jpg data/Ladja.bmp DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
+list(TRANSFORM ZENK_DATA_FILES PREPEND ${PROJECT_SOURCE_DIR}/data/ OUTPUT_VARIABLE data_files)
+install(FILES ${data_files} DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
 
 # A symbolic link, so that the game's own path (/proc/self/exe) is still the folder with its
 # pictures; relative, so that it holds under any prefix.

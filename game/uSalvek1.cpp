@@ -1,5 +1,6 @@
 #include "game/uSalvek1.h"
 
+#include "game/DataFiles.h"
 #include "platform/Gdi.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
@@ -19,8 +20,6 @@ constexpr std::int32_t kShipMaxSpeed = 10;
 constexpr std::int32_t kShipStep = 2;
 constexpr std::int32_t kShipStartX = 288;
 constexpr std::int32_t kShipStartY = 240;
-constexpr char kBackgroundFile[] = "Ozadje.jpg";
-constexpr char kShipFile[] = "Ladja.bmp";
 
 TFormDescription Stored(TForm1* form) {
     TFormDescription d;

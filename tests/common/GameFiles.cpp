@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "game/DataFiles.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
 
@@ -38,9 +39,9 @@ pictures::RgbImage ShipPicture() {
 }
 
 void WriteGameFiles(const std::string& folder) {
-    pictures::WriteFileBytes(folder + "/Ozadje.jpg",
+    pictures::WriteFileBytes(folder + "/" + kBackgroundFile,
                              pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
-    pictures::WriteFileBytes(folder + "/Ladja.bmp", pictures::EncodeBmp24(ShipPicture()));
+    pictures::WriteFileBytes(folder + "/" + kShipFile, pictures::EncodeBmp24(ShipPicture()));
 }
 
 void PutSpecialFile(const std::string& path, SpecialFile kind) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "game/DataFiles.h"
 #include "tools/mkdata/Scenes.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
@@ -32,8 +33,9 @@ int Size(const std::string& text) {
 
 void SavePictures(const std::string& dir) {
     using namespace zenk;
-    Save(dir + "/Ozadje.jpg", pictures::EncodeJpeg(mkdata::RenderBackground(), {.quality = 90}));
-    Save(dir + "/Ladja.bmp", pictures::EncodeBmp24(mkdata::RenderShip()));
+    Save(dir + "/" + kBackgroundFile,
+         pictures::EncodeJpeg(mkdata::RenderBackground(), {.quality = 90}));
+    Save(dir + "/" + kShipFile, pictures::EncodeBmp24(mkdata::RenderShip()));
 }
 
 void SaveIcon(const std::string& size, const std::string& file) {
