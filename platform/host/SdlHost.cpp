@@ -4,15 +4,14 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/host/DisplayProbe.h"
@@ -27,9 +26,9 @@ namespace {
 // The display's failures are the host's to report: the game shows no messages of its own, so
 // a user whose desktop refuses the window or the mode learns why here, once.
 void SayWhyNot(const char* what) {
-    std::error_code unknown;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", unknown).filename();
-    std::fprintf(stderr, "%s: cannot %s: %s\n", program.c_str(), what, SDL_GetError());
+    // The name it was started by, which needs no /proc.
+    std::fprintf(stderr, "%s: cannot %s: %s\n", program_invocation_short_name, what,
+                 SDL_GetError());
 }
 
 using Clock = std::chrono::steady_clock;

@@ -59,10 +59,10 @@ def expect_stop(command, display, expected, **popen):
 def make_decoys(folder):
     """Pictures that would show as one flat colour, where the game must not look."""
     need("convert")
-    subprocess.run(["convert", "-size", "640x480", f"xc:{DECOY}", os.path.join(folder, "Ozadje.jpg")],
-                   check=True)
-    subprocess.run(["convert", "-size", "64x64", f"xc:{DECOY}", f"BMP3:{os.path.join(folder, 'Ladja.bmp')}"],
-                   check=True)
+    subprocess.run(["convert", "-size", "640x480", f"xc:{DECOY}",
+                    os.path.join(folder, "Ozadje.jpg")], check=True)
+    subprocess.run(["convert", "-size", "64x64", f"xc:{DECOY}",
+                    f"BMP3:{os.path.join(folder, 'Ladja.bmp')}"], check=True)
 
 
 def without_proc(command):
@@ -241,6 +241,26 @@ def eight_bit_case(program):
         fail(f"on an 8-bit screen the game does not say why nothing shows: {''.join(said)!r}")
 
 
+def quiet_beep_case(program):
+    """A lost screen beeps; where there is no sound device that says nothing on stderr (the
+    sound library's own complaints included)."""
+    need("xdotool")
+    with VirtualDisplay() as display, Running([program], display.name) as game:
+        first_picture(game, display)
+        # Unmapped, the full-screen window counts as lost: the next frame beeps.
+        display.run("xdotool", "search", "--name", "Zenk", "windowunmap")
+        time.sleep(1)
+        display.run("xdotool", "search", "--name", "Zenk", "windowmap")
+        time.sleep(0.5)
+        if game.poll() is not None:
+            fail(f"Salvek1 ended after its screen was lost, status {game.returncode}")
+        game.kill()
+        said = game.stderr.read()
+    if said:
+        fail(f"the beep without a sound device is not silent on stderr: {said!r}")
+    print("e2e: the lost screen's beep left stderr empty")
+
+
 def pixel(shot, x, y):
     return shot.rows[y][4 * x:4 * x + 3]
 
@@ -281,6 +301,7 @@ CASES = {
     "silent-unix": silent_unix_case,
     "silent-tcp": silent_tcp_case,
     "hangup": hang_up_case,
+    "quietbeep": quiet_beep_case,
     "eightbit": eight_bit_case,
     "small": small_screen_case,
 }
