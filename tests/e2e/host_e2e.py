@@ -261,8 +261,15 @@ def quiet_beep_case(program):
     print("e2e: the lost screen's beep left stderr empty")
 
 
-def pixel(shot, x, y):
-    return shot.rows[y][4 * x:4 * x + 3]
+def hue(shot, x, y):
+    """Which one of the three channels a pure colour has, 'white' or 'other': the halftoning
+    into the display's palette dithers a pure colour between two of its levels."""
+    channels = shot.rows[y][4 * x:4 * x + 3]
+    if min(channels) > 0xC0:
+        return "white"
+    strong = [i for i, level in enumerate(channels) if level > 0x80]
+    weak = [level for level in channels if level < 0x40]
+    return strong[0] if len(strong) == 1 and len(weak) == 2 else "other"
 
 
 def small_screen_case(program):
@@ -282,13 +289,13 @@ def small_screen_case(program):
         with Running([copy], display.name) as game:
             shot = first_picture(game, display)
     # The square's 64 x 64 page pixels from (288, 240) are screen pixels (144, 120) to (175, 151).
-    left = {pixel(shot, x, y) for x in (4, 60, 140) for y in (4, 100, 235)}
-    right = {pixel(shot, x, y) for x in (180, 260, 315) for y in (4, 100, 235)}
-    ship = {pixel(shot, x, y) for x in (145, 160, 174) for y in (121, 135, 150)}
-    outside = {pixel(shot, x, y) for x, y in ((142, 135), (177, 135), (160, 118), (160, 153))}
-    if len(left) != 1 or len(right) != 1 or left == right:
+    left = {hue(shot, x, y) for x in (4, 60, 140) for y in (4, 100, 235)}
+    right = {hue(shot, x, y) for x in (180, 260, 315) for y in (4, 100, 235)}
+    ship = {hue(shot, x, y) for x in (145, 160, 174) for y in (121, 135, 150)}
+    outside = {hue(shot, x, y) for x, y in ((142, 135), (177, 135), (160, 118), (160, 153))}
+    if len(left) != 1 or len(right) != 1 or left == right or "other" in left | right:
         fail(f"the two halves of the page are not both on the screen: left {left}, right {right}")
-    if len(ship) != 1 or ship & (left | right) or ship & outside:
+    if ship != {"white"} or "white" in outside:
         fail(f"the ship is not a square at (144, 120)..(175, 151): inside {ship}, around {outside}")
     print("e2e: on 320 x 240 both halves of the page show, the ship in the middle at half size")
 
