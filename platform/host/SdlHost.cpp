@@ -72,6 +72,19 @@ bool ShowsPictures(const std::string& videoDriver) {
     return videoDriver != "offscreen" && videoDriver != "dummy";
 }
 
+// Why SDL found nothing to show pictures on: nothing named, or what was named and failed.
+std::string NamedDisplays() {
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* const value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            named.push_back(std::string(variable) + "=" + value);
+    }
+    if (named.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY names one";
+    if (named.size() == 1) return named[0] + " could not be opened";
+    return "neither " + named[0] + " nor " + named[1] + " could be opened";
+}
+
 // How long a display may take to answer the connection setup: a live server answers within a
 // round trip, which a slow forwarded connection keeps well under a second.
 constexpr std::chrono::seconds kDisplayPatience{5};
@@ -335,12 +348,6 @@ bool SdlHost::State::OpenAudio() {
 }
 
 SdlHost::SdlHost() : state_(std::make_unique<State>()) {
-    // One 640 x 480 page a frame needs no GPU, and where there is none SDL would otherwise back
-    // the window surface with a texture, i.e. software OpenGL: measured under Xvfb, a present
-    // cost 3.0 ms that way and 1.1 ms through SDL's software renderer; straight into the window
-    // surface it is little more than the conversion. Only X11 has such a plain window surface;
-    // elsewhere (Wayland) SDL's texture stands in. SDL reads the hint when it first makes the
-    // surface, so it may follow SDL_Init; SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
     // The pictures lie beside the executable; without its folder there is nothing to show.
     std::string why;
     if (auto path = FindExecutablePath(why))
@@ -349,6 +356,12 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
         throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
                               why + ")");
     CheckXDisplay();
+    // One 640 x 480 page a frame needs no GPU, and where there is none SDL would otherwise back
+    // the window surface with a texture, i.e. software OpenGL: measured under Xvfb, a present
+    // cost 3.0 ms that way and 1.1 ms through SDL's software renderer; straight into the window
+    // surface it is little more than the conversion. Only X11 has such a plain window surface;
+    // elsewhere (Wayland) SDL's texture stands in. SDL reads the hint when it first makes the
+    // surface, so it may follow SDL_Init; SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
     // SIGINT and SIGTERM must arrive as SDL_QUIT, i.e. as a close request.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -358,7 +371,7 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     if (!ShowsPictures(SDL_GetCurrentVideoDriver()) &&
         SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
         SDL_Quit();
-        throw NoDisplay(NoDisplayText("neither DISPLAY nor WAYLAND_DISPLAY names one"));
+        throw NoDisplay(NoDisplayText(NamedDisplays()));
     }
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
