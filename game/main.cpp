@@ -11,7 +11,7 @@ int main() {
     std::unique_ptr<zenk::SdlHost> host;
     try {
         host = std::make_unique<zenk::SdlHost>();
-    } catch (const zenk::SdlHost::NoDisplay& error) {
+    } catch (const zenk::SdlHost::StartFailure& error) {
         std::fprintf(stderr, "Salvek1: %s\n", error.what());
         return 1;
     }

@@ -109,10 +109,35 @@ void ConvertRowScaled(const std::uint8_t* from, std::uint8_t* to, std::int32_t c
     }
 }
 
+// Every shrink-th index, as one pixel each.
+void ConvertRowShrunk(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
+                      std::int32_t shrink, const PageLookup& lookup) {
+    for (std::int32_t x = 0; x < count; ++x, to += 4) Store(to, lookup[from[x * shrink]]);
+}
+
+std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return (a + b - 1) / b; }
+
 // The visible part of an axis: how many page pixels fit after the offset at this scale.
 std::int32_t Visible(std::int32_t page, std::int32_t screen, std::int32_t offset,
                      std::int32_t scale) {
     return std::max(0, std::min(page, (screen - offset) / scale));
+}
+
+// The shrunk page on an axis: how many screen pixels it covers.
+std::int32_t Shrunk(std::int32_t page, std::int32_t shrink) { return CeilDiv(page, shrink); }
+
+// Scaling down is rare (a screen below 640 x 480) and kept plain.
+void ConvertPageShrunk(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
+                       const PagePlacement& at) {
+    const std::int32_t columns = Shrunk(page.width, at.shrink);
+    const std::int32_t rows = Shrunk(page.height, at.shrink);
+    auto* const origin = static_cast<std::uint8_t*>(pixels) +
+                         static_cast<std::ptrdiff_t>(at.top) * pitch +
+                         static_cast<std::ptrdiff_t>(at.left) * 4;
+    for (std::int32_t y = 0; y < rows; ++y)
+        ConvertRowShrunk(page.pixels + static_cast<std::ptrdiff_t>(y) * at.shrink * page.pitch,
+                         origin + static_cast<std::ptrdiff_t>(y) * pitch, columns, at.shrink,
+                         lookup);
 }
 
 }  // namespace
@@ -126,10 +151,16 @@ PageLookup ArgbLookup(const PaletteRgb& palette) {
 PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t width,
                         std::int32_t height) {
     PagePlacement placement;
-    if (pageWidth > 0 && pageHeight > 0)
-        placement.scale = std::max(1, std::min(width / pageWidth, height / pageHeight));
-    placement.left = std::max(0, (width - placement.scale * pageWidth) / 2);
-    placement.top = std::max(0, (height - placement.scale * pageHeight) / 2);
+    if (pageWidth <= 0 || pageHeight <= 0 || width <= 0 || height <= 0) return placement;
+    if (width < pageWidth || height < pageHeight) {
+        placement.shrink = std::max(CeilDiv(pageWidth, width), CeilDiv(pageHeight, height));
+        placement.left = (width - Shrunk(pageWidth, placement.shrink)) / 2;
+        placement.top = (height - Shrunk(pageHeight, placement.shrink)) / 2;
+        return placement;
+    }
+    placement.scale = std::min(width / pageWidth, height / pageHeight);
+    placement.left = (width - placement.scale * pageWidth) / 2;
+    placement.top = (height - placement.scale * pageHeight) / 2;
     return placement;
 }
 
@@ -151,6 +182,10 @@ void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, ConvertPath path) {
     const PagePlacement at = PlacePage(page.width, page.height, width, height);
+    if (at.shrink > 1) {
+        ConvertPageShrunk(page, lookup, pixels, pitch, at);
+        return;
+    }
     const std::int32_t columns = Visible(page.width, width, at.left, at.scale);
     const std::int32_t rows = Visible(page.height, height, at.top, at.scale);
     PairTables tables;

@@ -2,8 +2,10 @@
 // The page as a screen takes it: every 8-bit index of the page through a 256-entry lookup of
 // 32-bit screen pixels, in whatever format the screen has. A screen larger than the page shows
 // it scaled up by the largest whole factor that fits, each page pixel a square block, centred;
-// a smaller one shows the top-left part that fits. The conversion that hosts show pages with,
-// and that the benchmarks measure.
+// a screen smaller on either axis shows the whole page scaled down by the smallest whole factor
+// at which it fits, centred: each screen pixel is the page pixel at the top-left of its block
+// (point sampling: exact colours of the palette, and no mixing in a format only the screen
+// knows). The conversion that hosts show pages with, and that the benchmarks measure.
 
 #include <array>
 #include <cstdint>
@@ -18,15 +20,20 @@ using PageLookup = std::array<std::uint32_t, 256>;
 // The lookup for opaque ARGB8888 pixels (0xFFRRGGBB).
 [[nodiscard]] PageLookup ArgbLookup(const PaletteRgb& palette);
 
-// Where a page lands on a screen: each page pixel becomes a scale x scale block, and the
-// picture's top-left corner is at (left, top); an axis where the screen is smaller starts at 0.
+// Where a page lands on a screen: each page pixel becomes a scale x scale block, or each
+// shrink x shrink block of page pixels one screen pixel (at most one of the two is above 1);
+// the picture's top-left corner is at (left, top).
 struct PagePlacement {
     std::int32_t scale = 1;
+    std::int32_t shrink = 1;
     std::int32_t left = 0;
     std::int32_t top = 0;
 };
 
-// scale = max(1, min(width / page width, height / page height)).
+// scale = max(1, min(width / page width, height / page height)) where the page fits;
+// otherwise shrink = max(ceil(page width / width), ceil(page height / height)), the picture
+// then being ceil(page width / shrink) x ceil(page height / shrink). A screen without pixels
+// places nothing.
 [[nodiscard]] PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight,
                                       std::int32_t width, std::int32_t height);
 

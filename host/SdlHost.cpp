@@ -2,20 +2,22 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "host/DisplayProbe.h"
+#include "host/ExecutableFile.h"
 #include "host/KeyLatch.h"
 #include "host/PageConvert.h"
 
@@ -26,9 +28,9 @@ namespace {
 // The display's failures are the host's to report: the game shows no messages of its own, so
 // a user whose desktop refuses the window or the mode learns why here, once.
 void SayWhyNot(const char* what) {
-    std::error_code unknown;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", unknown).filename();
-    std::fprintf(stderr, "%s: cannot %s: %s\n", program.c_str(), what, SDL_GetError());
+    // The name it was started by, which needs no /proc.
+    std::fprintf(stderr, "%s: cannot %s: %s\n", program_invocation_short_name, what,
+                 SDL_GetError());
 }
 
 using Clock = std::chrono::steady_clock;
@@ -70,6 +72,60 @@ std::string NoDisplayText(const std::string& reason) {
 
 bool ShowsPictures(const std::string& videoDriver) {
     return videoDriver != "offscreen" && videoDriver != "dummy";
+}
+
+// Why SDL found nothing to show pictures on: nothing named, or what was named and failed.
+std::string NamedDisplays() {
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* const value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            named.push_back(std::string(variable) + "=" + value);
+    }
+    if (named.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY names one";
+    if (named.size() == 1) return named[0] + " could not be opened";
+    return "neither " + named[0] + " nor " + named[1] + " could be opened";
+}
+
+// How long a display may take to answer the connection setup: a live server answers within a
+// round trip, which a slow forwarded connection keeps well under a second.
+constexpr std::chrono::seconds kDisplayPatience{5};
+
+// SDL goes to X first wherever DISPLAY is set; a dead server would hold it there for good, and
+// one that nothing listens at it would report only as "x11 not available".
+void CheckXDisplay() {
+    const char* const driver = std::getenv("SDL_VIDEODRIVER");
+    const bool xOnly = driver != nullptr && std::string_view(driver) == "x11";
+    if (driver != nullptr && *driver != '\0' && !xOnly) return;
+    const char* const display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return;
+    const std::string named = std::string("DISPLAY=") + display;
+    const DisplayProbe probe = ProbeDisplay(display, kDisplayPatience);
+    if (probe.answer == DisplayAnswer::Silent)
+        throw SdlHost::NoDisplay(NoDisplayText("the display at " + named + " does not answer"));
+    // With Wayland at hand SDL goes on to it.
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandToo = !xOnly && wayland != nullptr && *wayland != '\0';
+    if (probe.answer == DisplayAnswer::NotListening && !waylandToo)
+        throw SdlHost::NoDisplay(
+            NoDisplayText("nothing listens at " + named + ": " + probe.detail));
+}
+
+void DiscardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Where there is no sound device ALSA's library prints eight lines of its failures on stderr
+// when SDL tries it. SDL offers no way to quiet it, but the library is one copy in the process,
+// the one SDL loads too, so its error handler is set here. Only messages are dropped: SDL still
+// chooses its back end and device as ever, so a machine with sound still beeps. (Reordering
+// SDL_AUDIODRIVER or looking for devices first would choose for SDL, and miss the sound
+// servers that ALSA's default device may lead to.) The library stays loaded, handler and all.
+void QuietAlsa() {
+    void* const alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;  // no ALSA, no noise
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&DiscardAlsaMessage);
 }
 
 // The smallest mode that holds width x height, else the desktop's own.
@@ -195,6 +251,8 @@ struct SdlHost::State {
     bool Draw(const Page& page);
     bool OpenAudio();
 
+    std::string executable;  // found at start-up
+
     SDL_Window* window = nullptr;  // owned; the one window
     SDL_Rect windowed{};           // where the window was before it took the display
     std::int32_t width = 0;        // of the full-screen page
@@ -294,6 +352,7 @@ bool SdlHost::State::Draw(const Page& page) {
 bool SdlHost::State::OpenAudio() {
     if (audioTried) return audio != 0;
     audioTried = true;
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = kToneRate;
@@ -312,6 +371,14 @@ bool SdlHost::State::OpenAudio() {
 }
 
 SdlHost::SdlHost() : state_(std::make_unique<State>()) {
+    // The pictures lie beside the executable; without its folder there is nothing to show.
+    std::string why;
+    if (auto path = FindExecutablePath(why))
+        state_->executable = std::move(*path);
+    else
+        throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
+                              why + ")");
+    CheckXDisplay();
     // One 640 x 480 page a frame needs no GPU, and where there is none SDL would otherwise back
     // the window surface with a texture, i.e. software OpenGL: measured under Xvfb, a present
     // cost 3.0 ms that way and 1.1 ms through SDL's software renderer; straight into the window
@@ -327,7 +394,7 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     if (!ShowsPictures(SDL_GetCurrentVideoDriver()) &&
         SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
         SDL_Quit();
-        throw NoDisplay(NoDisplayText("neither DISPLAY nor WAYLAND_DISPLAY names one"));
+        throw NoDisplay(NoDisplayText(NamedDisplays()));
     }
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -455,6 +522,16 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     State& s = *state_;
     if (s.window == nullptr || window != SDL_GetWindowID(s.window)) return false;
     LeaveFullScreen();
+    // SDL draws into colour-mapped screens (X's 8-bit ones) with no way to set their colour
+    // map, and on X does not even name their format; nothing would show.
+    const Uint32 format = SDL_GetWindowPixelFormat(s.window);
+    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format)) {
+        SDL_SetError(
+            "the screen's pixels go through a colour map (as on 8-bit screens), which "
+            "SDL cannot set; run it on a screen of 16 bits a pixel or more");
+        SayWhyNot("show its pictures");
+        return false;
+    }
     s.width = width;
     s.height = height;
     s.fullScreen = true;
@@ -500,9 +577,6 @@ bool SdlHost::RestorePresentation() {
 
 std::int32_t SdlHost::DesktopBitsPerPixel() const { return state_->desktopBits; }
 
-std::string SdlHost::ExecutablePath() const {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
-}
+std::string SdlHost::ExecutablePath() const { return state_->executable; }
 
 }  // namespace zenk

@@ -3,20 +3,24 @@
 // implementation and the benchmarks that measure against SDL.
 //
 // The window is made borderless, on top and without a pointer as the form asks; full screen
-// takes the display at the nearest mode and keeps the 640 x 480 picture exact where the mode
-// cannot change: a larger screen shows it scaled up by the largest whole factor, centred on
-// black; an axis where the screen is smaller shows the picture's top or left part. Each Present
-// converts the 8-bit page through its palette straight into the window surface's pixels, in
-// the surface's own format (through a 32-bit staging copy where the screen is not 32-bit). A
-// window without such pixels makes EnterFullScreen fail, said on stderr. The beep
-// is a short tone, silent where there is no audio device; the error box is SDL's message box,
+// takes the display at the nearest mode and keeps the 640 x 480 picture whole where the mode
+// cannot change: a larger screen shows it scaled up by the largest whole factor, a smaller one
+// scaled down by the smallest whole factor that fits, centred on black (PageConvert.h). Each
+// Present converts the 8-bit page through its palette straight into the window surface's
+// pixels, in the surface's own format (through a 32-bit staging copy where the screen is not
+// 32-bit). A window without such pixels, or a colour-mapped 8-bit screen, whose colour map SDL
+// cannot set, makes EnterFullScreen fail, said on stderr. The beep is a short tone, silent
+// (on stderr too) where there is no audio device; the error box is SDL's message box,
 // and the same text goes to stderr so that a user without a desktop still sees it; with the
 // environment variable ZENK_NO_MESSAGE_BOX set (to anything) only stderr gets it, so that
 // unattended runs never wait for a click. A window-manager close request (Alt+F4), SIGINT or
 // SIGTERM arrives as HostMessage::CloseRequest. The presentation counts as lost while the
 // full-screen window is minimised or hidden.
 // One window at a time: a second CreateWindow returns 0. Without a display the constructor
-// throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one).
+// throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one);
+// an X display that DISPLAY names is asked first whether it answers (DisplayProbe.h), so that
+// a dead one is reported instead of waited for. The executable's path is found once, at
+// construction (ExecutableFile.h); without it the constructor throws before taking anything.
 
 #include <memory>
 #include <stdexcept>
@@ -28,10 +32,20 @@ namespace zenk {
 
 class SdlHost : public Host {
 public:
-    // Thrown by the constructor when no display can be opened; the message says how to get one.
-    class NoDisplay : public std::runtime_error {
+    // Thrown by the constructor when the program cannot run at all; the message says why.
+    class StartFailure : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
+    };
+    // No display can be opened; the message says which reason and how to get one.
+    class NoDisplay : public StartFailure {
+    public:
+        using StartFailure::StartFailure;
+    };
+    // The executable's folder, where the pictures lie, cannot be found.
+    class NoProgramFolder : public StartFailure {
+    public:
+        using StartFailure::StartFailure;
     };
 
     SdlHost();

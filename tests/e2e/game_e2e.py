@@ -36,16 +36,16 @@ class Screenshot:
 
     HEADER = struct.Struct(">25I")
 
-    def __init__(self, dump):
+    def __init__(self, dump, size=(WIDTH, HEIGHT)):
         fields = self.HEADER.unpack_from(dump)
         header_size, width, height = fields[0], fields[4], fields[5]
         bits_per_pixel, bytes_per_line, colours = fields[11], fields[12], fields[19]
-        if (width, height, bits_per_pixel) != (WIDTH, HEIGHT, 32):
-            fail(f"expected a {WIDTH} x {HEIGHT} x 32-bit root, xwd gave "
+        if (width, height, bits_per_pixel) != (*size, 32):
+            fail(f"expected a {size[0]} x {size[1]} x 32-bit root, xwd gave "
                  f"{width} x {height} x {bits_per_pixel}")
         start = header_size + 12 * colours
-        self.rows = [dump[start + y * bytes_per_line:start + y * bytes_per_line + 4 * WIDTH]
-                     for y in range(HEIGHT)]
+        self.rows = [dump[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
+                     for y in range(height)]
 
     def is_blank(self):
         return len(set(self.rows)) == 1
@@ -85,10 +85,14 @@ def moving_columns(before, after, shift):
 class VirtualDisplay:
     """An Xvfb of its own on a free display number; stopped on leaving."""
 
+    def __init__(self, size=(WIDTH, HEIGHT), depth=24):
+        self.size, self.depth = size, depth
+
     def __enter__(self):
         reader, writer = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0",
+             f"{self.size[0]}x{self.size[1]}x{self.depth}",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[writer], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
@@ -116,7 +120,7 @@ class VirtualDisplay:
                               stderr=subprocess.PIPE, check=True).stdout
 
     def screenshot(self):
-        return Screenshot(self.run("xwd", "-root", "-silent"))
+        return Screenshot(self.run("xwd", "-root", "-silent"), self.size)
 
 
 class Game:

@@ -1,5 +1,6 @@
-// The page on the screen: every index through the lookup, scaled by a whole factor and centred
-// where the screen is larger, cropped where it is smaller, nothing outside the picture touched.
+// The page on the screen: every index through the lookup, scaled up by a whole factor where the
+// screen is larger, down where it is smaller, always whole and centred, nothing outside the
+// picture touched.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ struct Case {
     std::int32_t width;  // of the screen; the page is 37 x 6
     std::int32_t height;
     std::int32_t scale;  // what the screen should show
+    std::int32_t shrink;
     std::int32_t left;
     std::int32_t top;
 };
@@ -102,12 +104,17 @@ TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
         SCOPED_TRACE(static_cast<int>(path));
         Screen screen(c.width, c.height);
         ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), c.width, c.height, path);
+        // The picture in screen blocks: each a page pixel, or the top-left one of its block.
+        const std::int32_t blocksX = (37 + c.shrink - 1) / c.shrink;
+        const std::int32_t blocksY = (6 + c.shrink - 1) / c.shrink;
         for (std::int32_t y = 0; y < c.height; ++y) {
             for (std::int32_t x = 0; x < c.width; ++x) {
-                const std::int32_t pageX = x >= c.left ? (x - c.left) / c.scale : -1;
-                const std::int32_t pageY = y >= c.top ? (y - c.top) / c.scale : -1;
-                const bool inside = pageX >= 0 && pageX < 37 && pageY >= 0 && pageY < 6;
-                const std::uint32_t expected = inside ? lookup[page.At(pageX, pageY)] : kUntouched;
+                const std::int32_t blockX = x >= c.left ? (x - c.left) / c.scale : -1;
+                const std::int32_t blockY = y >= c.top ? (y - c.top) / c.scale : -1;
+                const bool inside =
+                    blockX >= 0 && blockX < blocksX && blockY >= 0 && blockY < blocksY;
+                const std::uint32_t expected =
+                    inside ? lookup[page.At(blockX * c.shrink, blockY * c.shrink)] : kUntouched;
                 ASSERT_EQ(screen.At(x, y), expected) << "at " << x << ", " << y;
             }
         }
@@ -138,27 +145,37 @@ TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ConvertPageTest,
-                         ::testing::Values(Case{"Exact", 37, 6, 1, 0, 0},
-                                           Case{"DoubleCentredSideways", 80, 12, 2, 3, 0},
-                                           Case{"DoubleCentredBothWays", 100, 15, 2, 13, 1},
-                                           Case{"TripleWithOddMargins", 120, 21, 3, 4, 1},
-                                           Case{"WholeFactorOnly", 73, 11, 1, 18, 2},
-                                           Case{"CroppedToTopLeft", 20, 4, 1, 0, 0},
-                                           Case{"WiderButShorter", 50, 4, 1, 6, 0}),
+                         ::testing::Values(Case{"Exact", 37, 6, 1, 1, 0, 0},
+                                           Case{"DoubleCentredSideways", 80, 12, 2, 1, 3, 0},
+                                           Case{"DoubleCentredBothWays", 100, 15, 2, 1, 13, 1},
+                                           Case{"TripleWithOddMargins", 120, 21, 3, 1, 4, 1},
+                                           Case{"WholeFactorOnly", 73, 11, 1, 1, 18, 2},
+                                           // 19 x 3 shown, the last column from page column 36
+                                           Case{"HalvedOddWidth", 19, 3, 1, 2, 0, 0},
+                                           Case{"HalvedCentred", 25, 5, 1, 2, 3, 1},
+                                           Case{"NarrowerOnly", 20, 40, 1, 2, 0, 18},
+                                           Case{"ShorterOnlyButWider", 50, 4, 1, 2, 15, 0},
+                                           // a little over twice too narrow takes a factor of 3
+                                           Case{"ThirdsTooLargeAtHalf", 18, 6, 1, 3, 2, 2},
+                                           Case{"OnePixel", 1, 1, 1, 37, 0, 0}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
 
 TEST(PlacePageTest, TheGamesPageOnCommonScreens) {
     struct Expected {
-        std::int32_t width, height, scale, left, top;
+        std::int32_t width, height, scale, shrink, left, top;
     };
-    for (const Expected e : {Expected{640, 480, 1, 0, 0}, Expected{800, 600, 1, 80, 60},
-                             Expected{1024, 768, 1, 192, 144}, Expected{1600, 1200, 2, 160, 120},
-                             Expected{1920, 1080, 2, 320, 60}, Expected{1920, 1440, 3, 0, 0},
-                             Expected{320, 240, 1, 0, 0}}) {
+    for (const Expected e :
+         {Expected{640, 480, 1, 1, 0, 0}, Expected{800, 600, 1, 1, 80, 60},
+          Expected{1024, 768, 1, 1, 192, 144}, Expected{1600, 1200, 2, 1, 160, 120},
+          Expected{1920, 1080, 2, 1, 320, 60}, Expected{1920, 1440, 3, 1, 0, 0},
+          Expected{320, 240, 1, 2, 0, 0}, Expected{400, 300, 1, 2, 40, 30},
+          Expected{640, 400, 1, 2, 160, 80}, Expected{214, 160, 1, 3, 0, 0},
+          Expected{213, 160, 1, 4, 26, 20}, Expected{0, 480, 1, 1, 0, 0}}) {
         const PagePlacement at = PlacePage(640, 480, e.width, e.height);
         EXPECT_EQ(at.scale, e.scale) << e.width << " x " << e.height;
+        EXPECT_EQ(at.shrink, e.shrink) << e.width << " x " << e.height;
         EXPECT_EQ(at.left, e.left) << e.width << " x " << e.height;
         EXPECT_EQ(at.top, e.top) << e.width << " x " << e.height;
     }
