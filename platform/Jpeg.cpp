@@ -124,23 +124,27 @@ void SkipSource(j_decompress_ptr cinfo, long count) {
 
 void EndSource(j_decompress_ptr) {}
 
-// Counts the scans of a file with more than one, and the blocks that they visit, as the
-// library starts each; past either limit the decode fails.
+// Counts the blocks that the scans of a file with more than one visit, as the library starts
+// each scan; past the limit the decode fails.
 struct ScanLimit {
     jpeg_progress_mgr manager{};
     int scan = 0;
-    std::uint64_t blocks = 0;
+    std::uint64_t visits = 0;
 };
+
+std::uint64_t Blocks(const jpeg_component_info& component) {
+    return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
 
 void CountScans(j_common_ptr common) {
     const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
     ScanLimit& limit = *reinterpret_cast<ScanLimit*>(cinfo->progress);
     if (cinfo->input_scan_number == limit.scan || !jpeg_has_multiple_scans(cinfo)) return;
     limit.scan = cinfo->input_scan_number;
-    for (int i = 0; i < cinfo->comps_in_scan; ++i)
-        limit.blocks += std::uint64_t{cinfo->cur_comp_info[i]->width_in_blocks} *
-                        cinfo->cur_comp_info[i]->height_in_blocks;
-    if (limit.scan > kMaxJpegScans || limit.blocks > kMaxJpegScanBlocks)
+    std::uint64_t pictureBlocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) pictureBlocks += Blocks(cinfo->comp_info[i]);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) limit.visits += Blocks(*cinfo->cur_comp_info[i]);
+    if (limit.visits > kMaxJpegPasses * pictureBlocks)
         Fail(common, JERR_BAD_SCAN_SCRIPT, limit.scan);
 }
 

@@ -35,13 +35,17 @@
 //   65500): the library keeps a few rows. With the rows the library works on (in proportion
 //   to the width, a few MiB at most) and the kept part, a load stays far below 1 GiB whatever
 //   the file declares.
-// - A file may have at most kMaxJpegScans scans, 256, and its scans together may visit at
-//   most kMaxJpegScanBlocks 8 x 8 blocks, 64 Mi. Each scan of a progressive file walks every
-//   block of its components however few bytes it has, so many tiny scans over a large picture
-//   would take minutes. libjpeg's own progressive script has 10 scans that visit an 8192 x
-//   8192 4:4:4 picture's blocks 14 Mi times; jpegtran and mozjpeg write a few tens of scans
-//   at most. 64 Mi visits of the cheapest kind decode in a second or two. A file beyond
-//   either limit fails with JERR_BAD_SCAN_SCRIPT (#19), the library's message for a script of
+// - The scans of a file may visit each of the picture's 8 x 8 blocks kMaxJpegPasses times,
+//   12, on average over its blocks: a greyscale file may have 12 scans, a colour one more
+//   where scans cover one component. Each scan of a progressive file walks every block of its
+//   components however few bytes it has (a refinement scan of a few bytes costs up to 120 ns
+//   a block here), so many tiny scans over a large picture would take minutes, and a count of
+//   scans alone cannot bound that: a few hundred over 4096 x 4096 take 10 s. libjpeg's own
+//   progressive script visits each block 4.7 to 6 times (10 scans in colour, 6 in grey), and
+//   jpegtran's and mozjpeg's scripts are of that order. At the limit a 4096 x 4096 greyscale
+//   file of repeated scans fails after 12 of them, in well under a second, and the largest,
+//   8192 x 8192 4:4:4, after some 4 s, about what a real picture of that size takes. Past it
+//   the decode fails with JERR_BAD_SCAN_SCRIPT (#19), the library's message for a script of
 //   scans that it will not run. A sequential file has one scan, which is its data: it is not
 //   limited.
 
@@ -57,8 +61,7 @@
 namespace zenk {
 
 inline constexpr long kMaxJpegLibraryMemory = 640L << 20;
-inline constexpr int kMaxJpegScans = 256;
-inline constexpr std::uint64_t kMaxJpegScanBlocks = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxJpegPasses = 12;
 
 // Where a JPEG file's bytes come from: bytes in memory, or a regular file read from its start
 // (the descriptor stays its owner's, and must outlive the decode).
