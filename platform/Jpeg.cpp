@@ -187,9 +187,12 @@ public:
     }
 
     [[nodiscard]] jpeg_decompress_struct& Info() { return state_.cinfo; }
-    // Whether the library has read all there is: the end marker, or past the data's end.
+    // Whether the library has read all there is: past the data's end, or up to the end
+    // marker. A scan that has run into the end marker fills its remaining blocks with zeros
+    // and reads nothing more.
     [[nodiscard]] bool ReadAll() {
-        return source_.ended || jpeg_input_complete(&state_.cinfo) != FALSE;
+        return source_.ended || state_.cinfo.unread_marker == JPEG_EOI ||
+               jpeg_input_complete(&state_.cinfo) != FALSE;
     }
 
 private:
