@@ -505,11 +505,13 @@ TEST_F(JpegTest, AnErrorBelowTheShownRowsFailsTheDraw) {
         std::vector<std::uint8_t> bytes;
         std::int32_t y;
         int code;
+        std::int32_t desktopBits = 32;
     } cases[] = {
         {"a second frame header before the end", Inserted(baseline, -2, frame), 0,
          JERR_SOF_DUPLICATE},
         {"the same, the picture drawn far up", Inserted(baseline, -2, frame), -700,
          JERR_SOF_DUPLICATE},
+        {"the same, on an 8-bit desktop", Inserted(baseline, -2, frame), 0, JERR_SOF_DUPLICATE, 8},
         {"a stray marker before the end", Inserted(baseline, -2, {0xFF, 0xF0}), 0,
          JERR_UNKNOWN_MARKER},
         {"a second scan in a sequential file", Inserted(baseline, -2, scanHeader), 0,
@@ -521,6 +523,7 @@ TEST_F(JpegTest, AnErrorBelowTheShownRowsFailsTheDraw) {
          JERR_SOF_DUPLICATE},
     };
     for (const auto& c : cases) {
+        host.SetDesktopBitsPerPixel(c.desktopBits);
         TJPEGImage jpeg;
         jpeg.LoadFromFile(Write("below.jpg", c.bytes));
         BgrxCanvas canvas(640, 480);
