@@ -18,7 +18,9 @@
 // is kept (later draws copy it). Rows outside it are skipped where the library can skip them
 // (it still reads their data), and once the library has read all of the file's data, up to
 // its end marker or past the end of a file that ends early, the rest is not decoded: nothing
-// in it can fail any more.
+// in it can fail any more. The grey quantizer's dithering carries its error from row to row, and
+// skipped rows carry none, so a greyscale picture put with its top above the canvas can
+// differ from a whole decode by a dithering step.
 //
 // Limits, and why:
 // - The file is read as a stream, 64 KiB at a time, and never whole: a file of any length

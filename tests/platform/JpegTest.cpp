@@ -268,6 +268,10 @@ const PlacementCase kPlacements[] = {
     {"oddSize", 333, 217, false, 7, 5},
     {"progressiveCut", 800, 600, true, -50, 20},
     {"offTheCanvas", 320, 240, false, 700, 10},
+    // Far above and left of the canvas: the rows above are skipped, not decoded.
+    {"farUpAndLeft", 1500, 2600, false, -1000, -2100},
+    {"progressiveFarUpAndLeft", 1500, 2600, true, -1000, -2100},
+    {"aboveTheCanvas", 320, 240, false, 10, -240},
 };
 
 class JpegPlacementTest : public JpegTest, public ::testing::WithParamInterface<PlacementCase> {};
