@@ -45,8 +45,8 @@
 //   scans alone cannot bound that: a few hundred over 4096 x 4096 take 10 s. libjpeg's own
 //   progressive script visits each block 4.7 to 6 times (10 scans in colour, 6 in grey), and
 //   jpegtran's and mozjpeg's scripts are of that order. At the limit a 4096 x 4096 greyscale
-//   file of repeated scans fails after 12 of them, in well under a second, and the largest,
-//   8192 x 8192 4:4:4, after some 4 s, about what a real picture of that size takes. Past it
+//   file of repeated scans fails after 12 of them, in 0.4 s here, and the largest, 8192 x
+//   8192 4:4:4, after some 4-5 s, about what a real picture of that size takes. Past it
 //   the decode fails with JERR_BAD_SCAN_SCRIPT (#19), the library's message for a script of
 //   scans that it will not run. A sequential file has one scan, which is its data: it is not
 //   limited.
