@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -93,12 +94,9 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
 }
 
-// TJPEGImage reads at most this much of a file (platform/Jpeg.cpp; keep the two equal).
-constexpr std::size_t kMaxJpegBytes = std::size_t{16} << 20;
-
-// The file read as TJPEGImage reads it, then decoded to RGB at full scale.
+// The whole file read, then decoded to RGB at full scale.
 bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& rgb) {
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(file, kMaxJpegBytes);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(file, SIZE_MAX);
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);

@@ -1,55 +1,31 @@
-// libFuzzer target: any bytes as "Ozadje.jpg", loaded and drawn onto the game's 640 x 480
-// background bitmap. Only the platform's exceptions may come out, and those are caught.
+// libFuzzer target: any bytes as the background picture, decoded for the game's 640 x 480
+// background bitmap and painted onto it. Only EJPEG may come out, and it is caught.
 //
-// The input's length picks the desktop depth, so both the 24-bit halftone and the two-pass
-// quantizer are fuzzed without taking a byte from the file itself.
-
-#include <unistd.h>
+// The input's length picks the colours (24-bit or the two-pass quantizer's) and the window
+// (the top-left corner, as the game draws, or the picture far above and left of the canvas),
+// so both paths are fuzzed without taking a byte from the file itself.
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <string>
-#include <vector>
+#include <span>
 
-#include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
-#include "host/HeadlessHost.h"
-#include "tools/pictures/Pictures.h"
-
-namespace {
-
-// The loader reads files, so each input goes through one file of this process, removed when
-// the process ends.
-struct InputFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("zenk-jpeg-fuzz-" + std::to_string(::getpid()) + ".jpg"))
-                           .string();
-    InputFile() = default;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static zenk::HeadlessHost host;
-    static const InputFile input;
-    host.SetDesktopBitsPerPixel(size % 2 == 0 ? 32 : 8);
-    zenk::pictures::WriteFileBytes(input.path, std::vector<std::uint8_t>(data, data + size));
+    const zenk::JpegInput input(std::span<const std::uint8_t>(data, size));
+    const zenk::JpegOutput output{size % 2 == 0 ? zenk::JpegColours::TrueColour
+                                                : zenk::JpegColours::Quantized};
+    const std::int64_t at = size % 4 < 2 ? 0 : -1000;
     try {
-        zenk::TJPEGImage jpeg;
-        jpeg.LoadFromFile(input.path);
-        zenk::TBitmap bitmap;
-        bitmap.SetSize(640, 480);
-        jpeg.Draw(*bitmap.Canvas(), 0, 0);
-    } catch (const zenk::Exception&) {
-        // EFOpenError and EJPEG are the loader's answers to bad input.
+        (void)zenk::ReadJpegSize(input);
+        const zenk::JpegPicture picture = zenk::DecodeJpeg(input, output, {at, at, 640, 480});
+        // The kept part is the picture's that lands on the canvas, never more.
+        if (picture.columns.Size() > 640 || picture.rows.Size() > 480 ||
+            (at < 0 && picture.columns.Size() > 0 && picture.columns.begin != -at))
+            __builtin_trap();
+    } catch (const zenk::EJPEG&) {
+        // The loader's answer to bad input.
     }
     return 0;
 }

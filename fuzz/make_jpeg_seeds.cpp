@@ -1,6 +1,7 @@
 // Writes the JPEG fuzzer's seed corpus into the folder given: small pictures in colour and grey,
 // baseline and progressive, of sizes that fill the canvas only in part and that cross it, so
-// that mutations start from files the decoder reads to the end.
+// that mutations start from files the decoder reads to the end; and a progressive file of one
+// scan repeated past the limit on scans, small enough to replay quickly.
 
 #include <cstdio>
 #include <string>
@@ -50,9 +51,12 @@ int main(int argc, char** argv) {
         {660, 3, {.quality = 30, .progressive = true}},
     };
     int n = 0;
-    for (const Seed& seed : seeds)
+    const auto write = [&](const std::vector<std::uint8_t>& bytes) {
         zenk::pictures::WriteFileBytes(
-            std::string(argv[1]) + "/seed" + std::to_string(++n) + ".jpg",
-            zenk::pictures::EncodeJpeg(Picture(seed.width, seed.height), seed.options));
+            std::string(argv[1]) + "/seed" + std::to_string(++n) + ".jpg", bytes);
+    };
+    for (const Seed& seed : seeds)
+        write(zenk::pictures::EncodeJpeg(Picture(seed.width, seed.height), seed.options));
+    write(zenk::pictures::RepeatedScanJpeg(256, 40));
     return 0;
 }

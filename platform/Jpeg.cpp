@@ -1,15 +1,22 @@
 #include "platform/Jpeg.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <span>
+#include <vector>
 
 // libjpeg's header needs size_t and FILE declared before it.
 // clang-format off
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include "display/Palette.h"
@@ -21,15 +28,11 @@ namespace zenk {
 
 namespace {
 
-// A background picture is well under a megabyte; the cap only bounds what a wrong or hostile
-// file can make us hold. A longer file is read cut, and decodes as one that ends early.
-constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
-// What libjpeg may take for its whole-picture buffers (a progressive file's coefficients, the
-// two-pass quantizer's pixels): a 12-megapixel progressive photo fits. Past it the library
-// fails with its own error, having no backing store to spill to. With the file's bytes, a
-// load and draw stays under 64 MiB whatever the file declares.
-constexpr long kMaxLibraryMemory = 40L << 20;
 constexpr int kQuantizedColours = 236;
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
+// Rows skipped a call at a time below the kept part, in iMCU rows: between calls the decode
+// stops once the data has run out, and each call costs at most one iMCU row decoded in full.
+constexpr JDIMENSION kSkipIMcuRows = 64;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
 // the setjmp in Decompressor::Run. Only libjpeg's frames and bodies without destructors lie
@@ -43,8 +46,107 @@ struct ErrorTrap {
     std::longjmp(reinterpret_cast<ErrorTrap*>(common->err)->jump, 1);
 }
 
+[[noreturn]] void Fail(j_common_ptr common, int code, int parameter = 0) {
+    common->err->msg_code = code;
+    common->err->msg_parm.i[0] = parameter;
+    (*common->err->error_exit)(common);
+    std::abort();  // error_exit does not return
+}
+
 // Warnings (a file that ends early, a corrupt marker) and trace messages are not reported.
 void IgnoreMessage(j_common_ptr, int) {}
+
+// The library's source of bytes: the input's bytes as they are, or the file's read a chunk at
+// a time. Past the end it hands out an end marker, as the library's own sources do, and
+// remembers that the data has run out.
+struct Source {
+    jpeg_source_mgr manager{};
+    JpegInput input;
+    std::uint64_t offset = 0;  // of the next byte to hand out
+    bool ended = false;
+    std::unique_ptr<JOCTET[]> chunk;  // for a file
+
+    explicit Source(const JpegInput& from) : input(from) {
+        if (input.Fd() >= 0) chunk = std::make_unique_for_overwrite<JOCTET[]>(kReadChunk);
+    }
+};
+
+Source& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<Source*>(cinfo->src); }
+
+// Points the library at the next bytes; returns how many, 0 at the end.
+std::size_t NextBytes(j_decompress_ptr cinfo, Source& source) {
+    const std::span<const std::uint8_t> bytes = source.input.Bytes();
+    if (source.input.Fd() < 0) {
+        const std::uint64_t at = std::min<std::uint64_t>(source.offset, bytes.size());
+        source.manager.next_input_byte = bytes.data() + at;
+        source.offset = bytes.size();
+        return bytes.size() - at;
+    }
+    for (;;) {
+        const ssize_t got = pread(source.input.Fd(), source.chunk.get(), kReadChunk,
+                                  static_cast<off_t>(source.offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
+        source.manager.next_input_byte = source.chunk.get();
+        source.offset += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+    }
+}
+
+void StartSource(j_decompress_ptr) {}
+
+boolean FillSource(j_decompress_ptr cinfo) {
+    static constexpr JOCTET kEnd[] = {0xFF, JPEG_EOI};
+    Source& source = SourceOf(cinfo);
+    const bool atStart = source.offset == 0;
+    source.manager.bytes_in_buffer = NextBytes(cinfo, source);
+    if (source.manager.bytes_in_buffer > 0) return TRUE;
+    if (atStart) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);
+    source.ended = true;
+    source.manager.next_input_byte = kEnd;
+    source.manager.bytes_in_buffer = sizeof kEnd;
+    return TRUE;
+}
+
+// Skipped bytes beyond those in hand are never read.
+void SkipSource(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    Source& source = SourceOf(cinfo);
+    const auto skip = static_cast<std::size_t>(count);
+    if (skip <= source.manager.bytes_in_buffer) {
+        source.manager.next_input_byte += skip;
+        source.manager.bytes_in_buffer -= skip;
+        return;
+    }
+    source.offset += skip - source.manager.bytes_in_buffer;
+    source.manager.bytes_in_buffer = 0;
+}
+
+void EndSource(j_decompress_ptr) {}
+
+// Counts the blocks that the scans of a file with more than one visit, as the library starts
+// each scan; past the limit the decode fails.
+struct ScanLimit {
+    jpeg_progress_mgr manager{};
+    int scan = 0;
+    std::uint64_t visits = 0;
+};
+
+std::uint64_t Blocks(const jpeg_component_info& component) {
+    return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+void CountScans(j_common_ptr common) {
+    const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    ScanLimit& limit = *reinterpret_cast<ScanLimit*>(cinfo->progress);
+    if (cinfo->input_scan_number == limit.scan || !jpeg_has_multiple_scans(cinfo)) return;
+    limit.scan = cinfo->input_scan_number;
+    std::uint64_t pictureBlocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) pictureBlocks += Blocks(cinfo->comp_info[i]);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) limit.visits += Blocks(*cinfo->cur_comp_info[i]);
+    if (limit.visits > kMaxJpegPasses * pictureBlocks)
+        Fail(common, JERR_BAD_SCAN_SCRIPT, limit.scan);
+}
 
 // The decompression state, released however far it got.
 struct DecompressState {
@@ -55,17 +157,24 @@ struct DecompressState {
     ~DecompressState() { jpeg_destroy_decompress(&cinfo); }
 };
 
-// A libjpeg decompressor reading from the file's bytes, whose errors become EJPEG.
+// A libjpeg decompressor reading the input, whose errors become EJPEG.
 class Decompressor {
 public:
-    explicit Decompressor(const std::vector<std::uint8_t>& file) {
+    explicit Decompressor(const JpegInput& input) : source_(input) {
         state_.cinfo.err = jpeg_std_error(&trap_.manager);
         trap_.manager.error_exit = &JumpOnError;
         trap_.manager.emit_message = &IgnoreMessage;
-        Run([&file](j_decompress_ptr cinfo) {
+        source_.manager.init_source = &StartSource;
+        source_.manager.fill_input_buffer = &FillSource;
+        source_.manager.skip_input_data = &SkipSource;
+        source_.manager.resync_to_restart = &jpeg_resync_to_restart;
+        source_.manager.term_source = &EndSource;
+        limit_.manager.progress_monitor = &CountScans;
+        Run([this](j_decompress_ptr cinfo) {
             jpeg_create_decompress(cinfo);
-            cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
-            jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
+            cinfo->mem->max_memory_to_use = kMaxJpegLibraryMemory;
+            cinfo->src = &source_.manager;
+            cinfo->progress = &limit_.manager;
         });
     }
 
@@ -78,32 +187,34 @@ public:
     }
 
     [[nodiscard]] jpeg_decompress_struct& Info() { return state_.cinfo; }
+    // Whether the library has read all there is: past the data's end, or up to the end
+    // marker. A scan that has run into the end marker fills its remaining blocks with zeros
+    // and reads nothing more.
+    [[nodiscard]] bool ReadAll() {
+        return source_.ended || state_.cinfo.unread_marker == JPEG_EOI ||
+               jpeg_input_complete(&state_.cinfo) != FALSE;
+    }
 
 private:
     ErrorTrap trap_;
-    DecompressState state_;  // after trap_, which its error manager points into
-};
-
-// A span of picture or canvas coordinates, [begin, end).
-struct Span {
-    std::int64_t begin = 0;
-    std::int64_t end = 0;
-    [[nodiscard]] std::int64_t Size() const { return end - begin; }
+    Source source_;
+    ScanLimit limit_;
+    DecompressState state_;  // last: it points into the members above
 };
 
 // The part of [0, size) that lands on [0, canvasSize) when put at `at`.
-Span VisiblePart(std::int64_t at, std::int64_t size, std::int64_t canvasSize) {
+JpegSpan VisiblePart(std::int64_t at, std::int64_t size, std::int64_t canvasSize) {
     const std::int64_t begin = std::clamp<std::int64_t>(-at, 0, size);
     return {begin, std::clamp<std::int64_t>(canvasSize - at, begin, size)};
 }
 
-void ChooseOutput(jpeg_decompress_struct& cinfo, TJPEGPerformance performance) {
-    if (performance == TJPEGPerformance::jpBestSpeed) {
+void ChooseOutput(jpeg_decompress_struct& cinfo, const JpegOutput& output) {
+    if (output.fast) {
         cinfo.dct_method = JDCT_IFAST;
         cinfo.do_fancy_upsampling = FALSE;
     }
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    const bool quantize = grey || Host::Current().DesktopBitsPerPixel() <= 8;
+    const bool quantize = grey || output.colours == JpegColours::Quantized;
     // Unquantized colour comes out as blue, green, red and a spare byte, a word a pixel: the
     // 32-bit canvas's layout and what the halftone reads fastest. The quantizers take RGB.
     if (!grey) cinfo.out_color_space = quantize ? JCS_RGB : JCS_EXT_BGRX;
@@ -117,12 +228,18 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, TJPEGPerformance performance) {
     // (buffered_image stays off) whatever the progressive-display option says.
 }
 
+// The two-pass quantizer decodes every row in its first pass, inside jpeg_start_decompress;
+// the library cannot skip rows of its second.
+bool TwoPass(const jpeg_decompress_struct& cinfo) {
+    return cinfo.quantize_colors != FALSE && cinfo.two_pass_quantize != FALSE;
+}
+
 // Narrows the library's output to the kept columns, one iMCU beyond them on each side so
 // that the smoothing of the chroma at the cut edges does not reach the kept pixels. Returns
 // the first column that the library now puts out. The one-pass quantizer's dithering carries
 // errors along a row, so a cut grey row can differ from the whole one, by a fraction of one of
 // its 236 levels at most; the two-pass quantizer holds the whole picture anyway, and is not cut.
-JDIMENSION CropToKept(Decompressor& jpeg, Span kept) {
+JDIMENSION CropToKept(Decompressor& jpeg, JpegSpan kept) {
     jpeg_decompress_struct& cinfo = jpeg.Info();
     if (cinfo.two_pass_quantize || kept.Size() <= 0) return 0;
     const std::int64_t margin = std::int64_t{cinfo.max_h_samp_factor} * DCTSIZE;
@@ -134,22 +251,7 @@ JDIMENSION CropToKept(Decompressor& jpeg, Span kept) {
     return offset;
 }
 
-// The kept part of the decoded picture: picture columns `columns` of rows `rows`, either
-// colours (blue, green, red, spare) or indices into `colours`.
-struct KeptPicture {
-    Span columns;
-    Span rows;
-    bool indexed = false;
-    std::unique_ptr<std::uint8_t[]> samples;   // rows top-down, SampleBytes() a pixel
-    std::array<std::uint32_t, 256> colours{};  // 0x00RRGGBB, when indexed
-
-    [[nodiscard]] int SampleBytes() const { return indexed ? 1 : 4; }
-    [[nodiscard]] std::size_t RowBytes() const {
-        return static_cast<std::size_t>(columns.Size()) * static_cast<std::size_t>(SampleBytes());
-    }
-};
-
-void TakeColours(const jpeg_decompress_struct& cinfo, KeptPicture& decoded) {
+void TakeColours(const jpeg_decompress_struct& cinfo, JpegPicture& decoded) {
     const bool grey = cinfo.out_color_components == 1;
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
         const std::uint32_t r = cinfo.colormap[0][i];
@@ -172,7 +274,7 @@ constexpr std::int64_t kCacheLine = 64;
 // Puts the kept picture onto a canvas with its top-left corner at (x, y).
 class Painter {
 public:
-    Painter(const KeptPicture& picture, const TDeviceContext& dc, std::int64_t x, std::int64_t y)
+    Painter(const JpegPicture& picture, const TDeviceContext& dc, std::int64_t x, std::int64_t y)
         : picture_(picture), dc_(dc), x_(x), y_(y) {
         if (!picture.indexed || dc.layout == PixelLayout::Bgrx32) return;
         // Each of the library's colours goes to its nearest palette entry once.
@@ -217,8 +319,8 @@ private:
     void ForEachRun(PaintRun&& paint) const {
         const std::int64_t left = x_ + picture_.columns.begin;
         const std::int64_t top = y_ + picture_.rows.begin;
-        const Span columns = VisiblePart(left, picture_.columns.Size(), dc_.width);
-        const Span visibleRows = VisiblePart(top, picture_.rows.Size(), dc_.height);
+        const JpegSpan columns = VisiblePart(left, picture_.columns.Size(), dc_.width);
+        const JpegSpan visibleRows = VisiblePart(top, picture_.rows.Size(), dc_.height);
         const std::int64_t pixelBytes = dc_.layout == PixelLayout::Bgrx32 ? 4 : 1;
         if (columns.Size() <= 0) return;
         const auto rowBytes = static_cast<std::int64_t>(picture_.RowBytes());
@@ -237,50 +339,87 @@ private:
         }
     }
 
-    const KeptPicture& picture_;
+    const JpegPicture& picture_;
     const TDeviceContext& dc_;
     std::int64_t x_;
     std::int64_t y_;
     std::array<std::uint8_t, 256> toPalette_{};  // for indices onto an 8-bit canvas
 };
 
-// Reads the rows up to the kept part's last into the kept picture (straight into it when the
-// library puts out just the kept columns). Rows below are never read and the decompressor is
-// destroyed unfinished, instead of jpeg_abort_decompress or reading on to
-// jpeg_finish_decompress: what is shown is the same, without the time and memory (and the
-// errors) of the part that nobody sees.
+// Moves on to row `end` without keeping the rows passed. The library's skip is never asked to
+// reach the last row: skipping to the bottom marks the input as ended without reading the rest.
+void PassRows(j_decompress_ptr cinfo, JDIMENSION end, JSAMPROW row) {
+    const JDIMENSION skipTo = std::min(end, cinfo->output_height - 1);
+    if (!TwoPass(*cinfo) && cinfo->output_scanline < skipTo)
+        jpeg_skip_scanlines(cinfo, skipTo - cinfo->output_scanline);
+    while (cinfo->output_scanline < end) jpeg_read_scanlines(cinfo, &row, 1);
+}
+
+// Reads the kept rows into the kept picture (straight into it when the library puts out just
+// the kept columns), passing the rows above them.
 void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
-                  KeptPicture& decoded) {
+                  JpegPicture& decoded) {
     const std::size_t keptBytes = decoded.RowBytes();
     if (keptBytes == 0) return;
+    PassRows(cinfo, static_cast<JDIMENSION>(decoded.rows.begin), row);
     const JSAMPLE* kept = row + static_cast<std::size_t>(decoded.columns.begin - firstColumn) *
                                     static_cast<std::size_t>(decoded.SampleBytes());
     const bool whole = decoded.columns.begin == firstColumn &&
                        decoded.columns.Size() == std::int64_t{cinfo->output_width};
     std::uint8_t* target = decoded.samples.get();
     while (cinfo->output_scanline < decoded.rows.end) {
-        const bool keep = cinfo->output_scanline >= decoded.rows.begin;
-        JSAMPROW into = keep && whole ? target : row;
+        JSAMPROW into = whole ? target : row;
         jpeg_read_scanlines(cinfo, &into, 1);
-        if (!keep) continue;
         if (!whole) std::memcpy(target, kept, keptBytes);
         target += keptBytes;
     }
 }
 
-// Decodes the part of the file that lands on a canvas of the DC's size with the picture's
-// top-left corner at (x, y) into `decoded`.
-void Decode(const std::vector<std::uint8_t>& file, TJPEGPerformance performance,
-            const TDeviceContext& dc, std::int64_t x, std::int64_t y, KeptPicture& decoded) {
-    Decompressor jpeg(file);
-    jpeg.Run([performance](j_decompress_ptr cinfo) {
+// Reads the file on to its end marker after the kept rows, for the errors that lie below
+// them, skipping the rows where the library can, and stops as soon as the library has read all
+// there is: nothing after that can fail.
+void ReadToTheEnd(Decompressor& jpeg, JSAMPROW row) {
+    j_decompress_ptr cinfo = &jpeg.Info();
+    if (TwoPass(*cinfo)) {
+        // The first pass has read the scan; what is left are the markers after it.
+        while (!jpeg.ReadAll()) jpeg_consume_input(cinfo);
+        return;
+    }
+    const JDIMENSION last = cinfo->output_height - 1;
+    const JDIMENSION step = kSkipIMcuRows * static_cast<JDIMENSION>(cinfo->max_v_samp_factor) *
+                            static_cast<JDIMENSION>(DCTSIZE);
+    while (!jpeg.ReadAll() && cinfo->output_scanline < last)
+        PassRows(cinfo, std::min(last, cinfo->output_scanline + step), row);
+    if (jpeg.ReadAll()) return;
+    PassRows(cinfo, cinfo->output_height, row);
+    jpeg_finish_decompress(cinfo);
+}
+
+}  // namespace
+
+JpegSize ReadJpegSize(const JpegInput& input) {
+    Decompressor jpeg(input);
+    try {
+        jpeg.Run([](j_decompress_ptr cinfo) { jpeg_read_header(cinfo, TRUE); });
+    } catch (const EJPEG& error) {
+        if (error.Code() == JERR_INPUT_EMPTY) return {};
+        throw;
+    }
+    return {static_cast<std::int32_t>(jpeg.Info().image_width),
+            static_cast<std::int32_t>(jpeg.Info().image_height)};
+}
+
+JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const JpegWindow& window) {
+    Decompressor jpeg(input);
+    jpeg.Run([&output](j_decompress_ptr cinfo) {
         jpeg_read_header(cinfo, TRUE);
-        ChooseOutput(*cinfo, performance);
+        ChooseOutput(*cinfo, output);
         jpeg_start_decompress(cinfo);
     });
     const jpeg_decompress_struct& cinfo = jpeg.Info();
-    decoded.columns = VisiblePart(x, cinfo.output_width, dc.width);
-    decoded.rows = VisiblePart(y, cinfo.output_height, dc.height);
+    JpegPicture decoded;
+    decoded.columns = VisiblePart(window.x, cinfo.output_width, window.canvasWidth);
+    decoded.rows = VisiblePart(window.y, cinfo.output_height, window.canvasHeight);
     decoded.indexed = cinfo.quantize_colors != FALSE;
     if (decoded.indexed) TakeColours(cinfo, decoded);
     // Every kept row is read before the picture is used, so the bytes need no clearing.
@@ -289,30 +428,22 @@ void Decode(const std::vector<std::uint8_t>& file, TJPEGPerformance performance,
     const JDIMENSION firstColumn = CropToKept(jpeg, decoded.columns);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
                              static_cast<std::size_t>(cinfo.output_components));
-    jpeg.Run([&](j_decompress_ptr c) { ReadKeptRows(c, row.data(), firstColumn, decoded); });
+    jpeg.Run([&](j_decompress_ptr c) {
+        ReadKeptRows(c, row.data(), firstColumn, decoded);
+        ReadToTheEnd(jpeg, row.data());
+    });
+    return decoded;
 }
-
-}  // namespace
-
-struct TJPEGImage::Decoded : KeptPicture {};
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {
-    std::vector<std::uint8_t> file = ReadFileBytes(fileName, kMaxFileBytes);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    // An empty file is taken as it is; decoding it at the first Draw gives the library's error.
-    if (!file.empty()) {
-        Decompressor jpeg(file);
-        jpeg.Run([](j_decompress_ptr cinfo) { jpeg_read_header(cinfo, TRUE); });
-        width = static_cast<std::int32_t>(jpeg.Info().image_width);
-        height = static_cast<std::int32_t>(jpeg.Info().image_height);
-    }
+    FileDescriptor file = OpenRegularFile(fileName);
+    const JpegSize size = ReadJpegSize(JpegInput(file));
     file_ = std::move(file);
-    width_ = width;
-    height_ = height;
+    width_ = size.width;
+    height_ = size.height;
     decoded_.reset();
 }
 
@@ -322,9 +453,12 @@ std::int32_t TJPEGImage::Height() const { return height_; }
 void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
     const TDeviceContext& dc = *canvas.Handle();
     if (!decoded_) {
-        auto decoded = std::make_unique<Decoded>();
-        Decode(file_, performance_, dc, x, y, *decoded);
-        decoded_ = std::move(decoded);
+        const JpegOutput output{Host::Current().DesktopBitsPerPixel() <= 8
+                                    ? JpegColours::Quantized
+                                    : JpegColours::TrueColour,
+                                performance_ == TJPEGPerformance::jpBestSpeed};
+        decoded_ = std::make_unique<JpegPicture>(
+            DecodeJpeg(JpegInput(file_), output, {x, y, dc.width, dc.height}));
         file_ = {};
     }
     // Painted once the whole part is decoded: painting each row as it came, between the

@@ -1,6 +1,7 @@
 // Files that declare enormous pictures, and the largest real ones: each loads to the loader's
 // error or to a picture, and the load's peak memory, as the kernel counts this process's
-// resident pages, stays under kPeakLimit.
+// resident pages, stays under its bound: 1 GiB for the largest pictures, 64 MiB for a JPEG that
+// only declares a huge size.
 
 #include <gtest/gtest.h>
 #include <malloc.h>  // malloc_trim
@@ -270,10 +271,17 @@ INSTANTIATE_TEST_SUITE_P(Whole, LargeBitmapTest,
 
 // ---- JPEG ----
 
+// What a JPEG load may hold at most: the library's whole-picture buffers (kMaxJpegLibraryMemory)
+// with room for its rows and the kept part.
+constexpr std::int64_t kJpegPeakLimit = std::int64_t{1} << 30;
+// A JPEG that declares a huge picture and ends early holds a few rows and the kept part.
+constexpr std::int64_t kJpegDeclaredPeakLimit = std::int64_t{64} << 20;
+
 // A small picture whose frame header is made to declare width x height; the scan then ends
-// long before the picture does.
+// long before the picture does. With `fullChroma` every component is sampled 1 x 1 (4:4:4),
+// the progressive case that needs the most coefficients.
 std::vector<std::uint8_t> DeclaredJpeg(std::uint16_t width, std::uint16_t height, bool progressive,
-                                       bool greyscale) {
+                                       bool greyscale, bool fullChroma) {
     pictures::RgbImage image(48, 32);
     for (std::size_t i = 0; i < image.rgb.size(); ++i)
         image.rgb[i] = static_cast<std::uint8_t>(i * 37);
@@ -282,11 +290,14 @@ std::vector<std::uint8_t> DeclaredJpeg(std::uint16_t width, std::uint16_t height
     const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
     for (std::size_t i = 2; i + 9 < file.size(); ++i) {
         if (file[i] != 0xFF || file[i + 1] != frame) continue;
-        // Marker, length (2), precision (1), height (2), width (2), all big-endian.
+        // Marker, length (2), precision (1), height (2), width (2), all big-endian, then the
+        // count of components and three bytes each: id, sampling, table.
         file[i + 5] = static_cast<std::uint8_t>(height >> 8);
         file[i + 6] = static_cast<std::uint8_t>(height);
         file[i + 7] = static_cast<std::uint8_t>(width >> 8);
         file[i + 8] = static_cast<std::uint8_t>(width);
+        if (fullChroma)
+            for (int c = 0; c < file[i + 9]; ++c) file[i + 11 + 3 * c] = 0x11;
         return file;
     }
     ADD_FAILURE() << "the encoder wrote no frame header";
@@ -295,43 +306,61 @@ std::vector<std::uint8_t> DeclaredJpeg(std::uint16_t width, std::uint16_t height
 
 struct HugeJpeg {
     const char* name;
+    std::uint16_t side;
     bool progressive;
     bool greyscale;
     std::int32_t desktopBits;
+    bool fullChroma = false;
+    bool drawn = false;  // else EJPEG, or either where the side is 65500
+    std::int64_t peakLimit = kJpegDeclaredPeakLimit;
     friend void PrintTo(const HugeJpeg& file, std::ostream* out) { *out << file.name; }
 };
 
 class HugeJpegTest : public BoundedMemoryTest, public ::testing::WithParamInterface<HugeJpeg> {};
 
-// Whether the decoder gives up or makes the visible corner, the canvas is all it may keep.
+// Whether the decoder gives up or makes the visible corner, it holds no more than the limit.
 TEST_P(HugeJpegTest, LoadsAndDrawsOrFailsWithinTheBound) {
     const HugeJpeg& jpeg = GetParam();
     host.SetDesktopBitsPerPixel(jpeg.desktopBits);
     bool declared = false;
+    bool drawn = false;
     const std::int64_t peak = PeakOfLoad(
-        DeclaredJpeg(65500, 65500, jpeg.progressive, jpeg.greyscale), [&](const std::string& path) {
+        DeclaredJpeg(jpeg.side, jpeg.side, jpeg.progressive, jpeg.greyscale, jpeg.fullChroma),
+        [&](const std::string& path) {
             try {
                 TJPEGImage image;
                 image.LoadFromFile(path);
-                declared = image.Width() == 65500 && image.Height() == 65500;
+                declared = image.Width() == jpeg.side && image.Height() == jpeg.side;
                 TBitmap bitmap;
                 bitmap.SetSize(640, 480);
                 bitmap.Canvas()->Draw(0, 0, image);
+                drawn = true;
             } catch (const EJPEG&) {
             }
         });
     EXPECT_TRUE(declared) << "the header is read as it stands";
-    EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
+    if (jpeg.side != 65500) {
+        EXPECT_EQ(drawn, jpeg.drawn);
+    }
+    EXPECT_LT(peak, jpeg.peakLimit) << "peak growth " << (peak >> 20) << " MiB";
 }
 
-INSTANTIATE_TEST_SUITE_P(Declared65500Square, HugeJpegTest,
-                         ::testing::Values(HugeJpeg{"BaselineOnTrueColour", false, false, 32},
-                                           HugeJpeg{"BaselineOn8Bit", false, false, 8},
-                                           HugeJpeg{"ProgressiveOnTrueColour", true, false, 32},
-                                           HugeJpeg{"ProgressiveOn8Bit", true, false, 8},
-                                           HugeJpeg{"GreyBaseline", false, true, 32},
-                                           HugeJpeg{"GreyProgressive", true, true, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Declared, HugeJpegTest,
+    ::testing::Values(
+        HugeJpeg{"BaselineOnTrueColour", 65500, false, false, 32},
+        HugeJpeg{"BaselineOn8Bit", 65500, false, false, 8},
+        HugeJpeg{"ProgressiveOnTrueColour", 65500, true, false, 32},
+        HugeJpeg{"ProgressiveOn8Bit", 65500, true, false, 8},
+        HugeJpeg{"GreyBaseline", 65500, false, true, 32},
+        HugeJpeg{"GreyProgressive", 65500, true, true, 8},
+        // The largest pictures whose whole-picture buffers the library must hold: they load.
+        HugeJpeg{"Progressive444Side8192On8Bit", 8192, true, false, 8, true, true, kJpegPeakLimit},
+        HugeJpeg{"BaselineSide8192On8Bit", 8192, false, false, 8, false, true, kJpegPeakLimit},
+        // Past them the library's buffers are refused before they are allocated.
+        HugeJpeg{"Progressive444Side16384", 16384, true, false, 32, true, false},
+        HugeJpeg{"Progressive420Side16384On8Bit", 16384, true, false, 8, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zenk::testing

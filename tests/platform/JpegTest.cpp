@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,10 @@ const PlacementCase kPlacements[] = {
     {"oddSize", 333, 217, false, 7, 5},
     {"progressiveCut", 800, 600, true, -50, 20},
     {"offTheCanvas", 320, 240, false, 700, 10},
+    // Far above and left of the canvas: the rows above are skipped, not decoded.
+    {"farUpAndLeft", 1500, 2600, false, -1000, -2100},
+    {"progressiveFarUpAndLeft", 1500, 2600, true, -1000, -2100},
+    {"aboveTheCanvas", 320, 240, false, 10, -240},
 };
 
 class JpegPlacementTest : public JpegTest, public ::testing::WithParamInterface<PlacementCase> {};
@@ -469,6 +474,130 @@ TEST_F(JpegTest, BadDataFailsAtTheDraw) {
         FAIL() << "drew a file without its quantization table";
     } catch (const EJPEG& error) {
         EXPECT_EQ(error.Code(), JERR_NO_QUANT_TABLE);
+    }
+}
+
+// The bytes of the segment that starts at `at` (its 0xFF byte), marker and length included.
+std::vector<std::uint8_t> SegmentAt(const std::vector<std::uint8_t>& file, std::size_t at) {
+    const std::size_t length = 2 + (file[at + 2] << 8 | file[at + 3]);
+    return {file.begin() + static_cast<std::ptrdiff_t>(at),
+            file.begin() + static_cast<std::ptrdiff_t>(at + length)};
+}
+
+// The file with `bytes` put in at `at`; a negative `at` counts from the end.
+std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> file, std::ptrdiff_t at,
+                                   const std::vector<std::uint8_t>& bytes) {
+    const std::ptrdiff_t where = at < 0 ? static_cast<std::ptrdiff_t>(file.size()) + at : at;
+    file.insert(file.begin() + where, bytes.begin(), bytes.end());
+    return file;
+}
+
+// Errors that lie in the file below the rows that land on the canvas, where a decode that
+// stopped after the last row shown would never look: each fails the first Draw, which then
+// draws nothing, wherever the picture is put.
+TEST_F(JpegTest, AnErrorBelowTheShownRowsFailsTheDraw) {
+    const std::vector<std::uint8_t> baseline = EncodeJpeg(Noisy(640, 1200));
+    const std::vector<std::uint8_t> progressive = EncodeJpeg(Noisy(640, 1200), {90, true, false});
+    const std::vector<std::uint8_t> frame = SegmentAt(baseline, FindSegment(baseline, 0xC0));
+    const std::vector<std::uint8_t> scanHeader = SegmentAt(baseline, FindSegment(baseline, 0xDA));
+    const std::ptrdiff_t scanData =
+        static_cast<std::ptrdiff_t>(FindSegment(baseline, 0xDA) + scanHeader.size());
+    const std::ptrdiff_t threeQuarters =
+        scanData + (static_cast<std::ptrdiff_t>(baseline.size()) - scanData) * 3 / 4;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::int32_t y;
+        int code;
+        std::int32_t desktopBits = 32;
+    } cases[] = {
+        {"a second frame header before the end", Inserted(baseline, -2, frame), 0,
+         JERR_SOF_DUPLICATE},
+        {"the same, the picture drawn far up", Inserted(baseline, -2, frame), -700,
+         JERR_SOF_DUPLICATE},
+        {"the same, on an 8-bit desktop", Inserted(baseline, -2, frame), 0, JERR_SOF_DUPLICATE, 8},
+        {"a stray marker before the end", Inserted(baseline, -2, {0xFF, 0xF0}), 0,
+         JERR_UNKNOWN_MARKER},
+        {"a second scan in a sequential file", Inserted(baseline, -2, scanHeader), 0,
+         JERR_EOI_EXPECTED},
+        {"a frame header in the scan data, below the rows shown",
+         Inserted(baseline, threeQuarters, frame), 0, JERR_SOF_DUPLICATE},
+        {"a second frame header in a progressive file",
+         Inserted(progressive, -2, SegmentAt(progressive, FindSegment(progressive, 0xC2))), 0,
+         JERR_SOF_DUPLICATE},
+    };
+    for (const auto& c : cases) {
+        host.SetDesktopBitsPerPixel(c.desktopBits);
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(Write("below.jpg", c.bytes));
+        BgrxCanvas canvas(640, 480);
+        try {
+            jpeg.Draw(canvas.canvas, 0, c.y);
+            ADD_FAILURE() << c.name << ": drawn";
+        } catch (const EJPEG& error) {
+            EXPECT_EQ(error.Code(), c.code) << c.name;
+        }
+        EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), 0xAB),
+                  static_cast<std::ptrdiff_t>(canvas.pixels.size()))
+            << c.name << ": the canvas was drawn on";
+    }
+}
+
+// Photos of 24 megapixels, made here, load whole and show what the library decodes; the
+// same file behind megabytes of application segments loads the same.
+TEST_F(JpegTest, LargeFilesShowTheLibrarysDecode) {
+    const RgbImage photo = Noisy(6000, 4000);
+    const std::vector<std::uint8_t> small = EncodeJpeg(Noisy(640, 480));
+    std::vector<std::uint8_t> segments;
+    for (int i = 0; i < 300; ++i) {  // 300 segments of 64 KiB: 19 MiB
+        const std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0xFF, 0xFF};
+        segments.insert(segments.end(), segment.begin(), segment.end());
+        segments.insert(segments.end(), 0xFFFD, static_cast<std::uint8_t>(i));
+    }
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> plain;  // the same picture as the library reads it
+    } cases[] = {
+        {"baseline 6000 x 4000", EncodeJpeg(photo, {85, false, false}), {}},
+        {"progressive 6000 x 4000", EncodeJpeg(photo, {85, true, false}), {}},
+        {"640 x 480 after 19 MiB of segments", Inserted(small, 2, segments), small},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(Write("large.jpg", c.bytes));
+        BgrxCanvas canvas(640, 480);
+        ASSERT_NO_THROW(jpeg.Draw(canvas.canvas, 0, 0)) << c.name;
+        EXPECT_TRUE(ShowsExactly(canvas, ReferenceDecode(c.plain.empty() ? c.bytes : c.plain)))
+            << c.name;
+    }
+}
+
+// A greyscale progressive file with one scan repeated: up to 12 scans it decodes, beyond them
+// it fails at once, however many more there are.
+TEST_F(JpegTest, RepeatedScansAreLimited) {
+    const struct {
+        const char* name;
+        std::int32_t side;
+        int refinements;
+        bool fails;
+    } cases[] = {
+        {"a hundred thousand scans over 4096 x 4096", 4096, 100000, true},
+        {"12 scans", 512, 11, false},
+        {"13 scans", 512, 12, true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> file = pictures::RepeatedScanJpeg(c.side, c.refinements);
+        const JpegInput input{std::span<const std::uint8_t>(file)};
+        EXPECT_EQ(ReadJpegSize(input).width, c.side) << c.name;
+        try {
+            const JpegPicture picture = DecodeJpeg(input, {}, {0, 0, 640, 480});
+            EXPECT_FALSE(c.fails) << c.name << ": decoded";
+            EXPECT_EQ(picture.rows.Size(), std::min(c.side, 480)) << c.name;
+        } catch (const EJPEG& error) {
+            EXPECT_TRUE(c.fails) << c.name << ": failed";
+            EXPECT_EQ(error.Code(), JERR_BAD_SCAN_SCRIPT) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/pictures/JpegWriter.h"
 
 #include <csetjmp>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -91,7 +92,87 @@ bool Compress(jpeg_compress_struct& cinfo, ErrorTrap& trap, const RgbImage& imag
     return true;
 }
 
+// Entropy-coded bits, most significant first, with a 0 stuffed after each 0xFF byte and the
+// last byte padded with ones.
+class ScanBits {
+public:
+    void Put(std::uint32_t bits, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            byte_ = static_cast<std::uint8_t>(byte_ << 1 | (bits >> i & 1));
+            if (++filled_ == 8) Flush();
+        }
+    }
+    std::vector<std::uint8_t> Finish() {
+        while (filled_ != 0) Put(1, 1);
+        return std::move(bytes_);
+    }
+
+private:
+    void Flush() {
+        bytes_.push_back(byte_);
+        if (byte_ == 0xFF) bytes_.push_back(0);
+        byte_ = 0;
+        filled_ = 0;
+    }
+    std::vector<std::uint8_t> bytes_;
+    std::uint8_t byte_ = 0;
+    int filled_ = 0;
+};
+
+void Append(std::vector<std::uint8_t>& file, std::initializer_list<std::uint8_t> bytes) {
+    file.insert(file.end(), bytes);
+}
+
+// A segment: marker, big-endian length, body.
+void Segment(std::vector<std::uint8_t>& file, std::uint8_t marker,
+             const std::vector<std::uint8_t>& body) {
+    const auto length = static_cast<std::uint16_t>(body.size() + 2);
+    Append(file, {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                  static_cast<std::uint8_t>(length)});
+    file.insert(file.end(), body.begin(), body.end());
+}
+
+// A scan of the one component with both Huffman tables 0.
+void Scan(std::vector<std::uint8_t>& file, std::uint8_t first, std::uint8_t last,
+          std::uint8_t approximation, const std::vector<std::uint8_t>& data) {
+    Segment(file, 0xDA, {1, 1, 0x00, first, last, approximation});
+    file.insert(file.end(), data.begin(), data.end());
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements) {
+    const auto high = static_cast<std::uint8_t>(side >> 8);
+    const auto low = static_cast<std::uint8_t>(side);
+    std::vector<std::uint8_t> file = {0xFF, 0xD8};
+    std::vector<std::uint8_t> quantization(65, 1);
+    quantization[0] = 0;  // table 0, 8-bit entries
+    Segment(file, 0xDB, quantization);
+    Segment(file, 0xC2, {8, high, low, high, low, 1, 1, 0x11, 0});
+    // One code of length 1 in each table: DC difference 0, and the AC symbol 0xE0, an
+    // end-of-block run of 2^14 plus 14 extra bits.
+    std::vector<std::uint8_t> dc(17, 0), ac(17, 0);
+    dc[0] = 0x00;
+    dc[1] = 1;
+    dc.push_back(0);
+    ac[0] = 0x10;
+    ac[1] = 1;
+    ac.push_back(0xE0);
+    Segment(file, 0xC4, dc);
+    Segment(file, 0xC4, ac);
+    const std::int64_t blocks = std::int64_t{side / 8} * (side / 8);
+    ScanBits dcBits;
+    for (std::int64_t i = 0; i < blocks; ++i) dcBits.Put(0, 1);
+    Scan(file, 0, 0, 0x00, dcBits.Finish());
+    // Runs of 2^15 - 1 blocks until every block is covered; zero coefficients take no
+    // correction bits.
+    ScanBits acBits;
+    for (std::int64_t covered = 0; covered < blocks; covered += 0x7FFF) acBits.Put(0x3FFF, 15);
+    const std::vector<std::uint8_t> refinement = acBits.Finish();
+    for (int i = 0; i < refinements; ++i) Scan(file, 1, 63, 0x10, refinement);
+    Append(file, {0xFF, 0xD9});
+    return file;
+}
 
 std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& options) {
     if (image.width < 0 || image.height < 0 ||

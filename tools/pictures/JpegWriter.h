@@ -17,4 +17,11 @@ struct JpegOptions {
 [[nodiscard]] std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image,
                                                    const JpegOptions& options = {});
 
+// A hostile progressive file written byte by byte: a side x side greyscale picture (side a
+// multiple of 8) whose DC scan sets every block to mid grey, followed by `refinements` copies
+// of one AC refinement scan of a few bytes that codes every block as an end-of-block run. Each
+// copy is legal on its own (the library warns of the repeated refinement); each makes the
+// decoder walk all of the picture's blocks.
+[[nodiscard]] std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements);
+
 }  // namespace zenk::pictures
