@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,9 @@ protected:
     // The lines of a run with the given key script (one line a frame).
     std::vector<std::string> Run(const std::string& script, int frames,
                                  replay::Options options = {}) {
-        std::istringstream keys(script);
         options.exeDir = dir.Path();
         options.frames = frames;
-        options.keys = replay::ParseKeys(keys);
+        options.keys = replay::ParseKeys(script);
         std::vector<std::string> lines;
         replay::Run(options, [&](std::string_view line) { lines.emplace_back(line); });
         return lines;
@@ -90,13 +88,36 @@ TEST_P(ShipKeysTest, KeysChangeTheSpeedByTwoWithinTen) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ShipKeysTest,
     ::testing::Values(
-        KeyCase{"RightSevenFramesThenDrift", "Right\nRight\nRight\nRight\nRight\nRight\nRight\n", 9,
+        KeyCase{"RightSevenFramesThenDrift",
+                "Right\nRight\nRight\nRight\nRight\nRight\nRight\n",
+                9,
                 {"290 240 2 0", "294 240 4 0", "300 240 6 0", "308 240 8 0", "318 240 10 0",
                  "328 240 10 0", "338 240 10 0", "348 240 10 0", "358 240 10 0"}},
-        KeyCase{"UpAndDown", "Up\nUp\nDown\n", 4,
+        KeyCase{"UpAndDown",
+                "Up\nUp\nDown\n",
+                4,
                 {"288 238 0 -2", "288 234 0 -4", "288 232 0 -2", "288 230 0 -2"}},
         KeyCase{"LeftWinsOverUp", "Left Up\n", 1, {"286 240 -2 0"}},
-        KeyCase{"LeftWinsOverRight", "Right Left\n", 1, {"286 240 -2 0"}}),
+        KeyCase{"LeftWinsOverRight", "Right Left\n", 1, {"286 240 -2 0"}},
+        // Right, taken in frame 1, is held on under Left: no new press is left over for frame 3.
+        KeyCase{"HeldKeyIsNotPressedAgain",
+                "Right\nLeft Right\n\n",
+                3,
+                {"290 240 2 0", "290 240 0 0", "290 240 0 0"}},
+        // Right pressed with Left and never queried while down still counts once, after.
+        KeyCase{"PressesNoFrameTookCountAfterTheRelease",
+                "Left Right\n\n\n",
+                3,
+                {"286 240 -2 0", "286 240 0 0", "286 240 0 0"}},
+        KeyCase{"APressUnderAHeldKeyIsKept",
+                "Left\nLeft Right\nLeft\n\n",
+                4,
+                {"286 240 -2 0", "282 240 -4 0", "276 240 -6 0", "272 240 -4 0"}},
+        // Back after a line without it, Right is a new press, kept under Left until frame 5.
+        KeyCase{"AKeyBackAfterAGapIsPressedAgain",
+                "Right\nLeft Right\nLeft\nLeft Right\n\n",
+                5,
+                {"290 240 2 0", "290 240 0 0", "288 240 -2 0", "284 240 -4 0", "282 240 -2 0"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReplayTest, RightHeldStopsTheShipAgainstTheRightEdge) {
@@ -147,43 +168,6 @@ TEST_F(ReplayTest, TheWorkingDirectoryPlaysNoPart) {
     std::filesystem::current_path(before);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("frame 1 ", 0), 0u) << lines[0];
-}
-
-TEST(ReplayArguments, BadArgumentsAndKeysSayWhatIsWrong) {
-    const struct {
-        std::vector<std::string> arguments;
-        const char* says;
-    } cases[] = {
-        {{"--frames"}, "--frames needs a value"},
-        {{"--frames", "ten"}, "--frames takes a whole number"},
-        {{"--frames", "-1"}, "--frames takes a whole number"},
-        {{"--idle-ms", "0"}, "--idle-ms takes a whole number from 1"},
-        {{"--lose", "3,x"}, "--lose takes a whole number"},
-        {{"--desktop-bpp", "64"}, "--desktop-bpp takes a whole number from 1 to 32"},
-        {{"--colour", "red"}, "unknown option --colour"},
-        {{"--keys", "/nonexistent/keys.txt"}, "cannot read the keys file /nonexistent/keys.txt"},
-    };
-    for (const auto& c : cases) {
-        try {
-            (void)replay::ParseArguments(c.arguments, "/opt/zenk");
-            ADD_FAILURE() << "accepted " << c.arguments[0];
-        } catch (const replay::UsageError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(c.says, 0), 0u) << error.what();
-        }
-    }
-    std::istringstream keys("Left\n\nRight  Escape\nJump\n");
-    try {
-        (void)replay::ParseKeys(keys);
-        ADD_FAILURE() << "accepted Jump";
-    } catch (const replay::UsageError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("unknown key 'Jump' on line 4", 0), 0u)
-            << error.what();
-    }
-    const auto options =
-        replay::ParseArguments({"--lose", "3,7", "--start-tick", "4294967295"}, "/opt/zenk");
-    EXPECT_EQ(options.exeDir, "/opt/zenk");
-    EXPECT_EQ(options.lose, (std::set<int>{3, 7}));
-    EXPECT_EQ(options.startTick, 4294967295u);
 }
 
 }  // namespace

@@ -19,14 +19,17 @@ struct RgbImage {
         : width(w), height(h), rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3) {}
     [[nodiscard]] std::uint8_t* At(std::int32_t x, std::int32_t y) {
         return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(x)) * 3;
+                             static_cast<std::size_t>(x)) *
+                                3;
     }
     [[nodiscard]] const std::uint8_t* At(std::int32_t x, std::int32_t y) const {
         return const_cast<RgbImage*>(this)->At(x, y);
     }
 };
 
-// Writes the bytes to the file; throws std::runtime_error naming the path when it cannot.
+// Writes the bytes to the file: to a hidden name beside it first, renamed over it once whole, so
+// that a full disk leaves no partial file. Throws std::runtime_error naming the path and the
+// reason when it cannot.
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace zenk::pictures

@@ -1,19 +1,22 @@
 #include "tools/replay/Replay.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string_view>
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
-#include "platform/Forms.h"
 #include "host/HeadlessHost.h"
+#include "platform/Files.h"
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
 #include "tools/pictures/PngWriter.h"
 
 namespace zenk::replay {
@@ -33,8 +36,8 @@ Number ParseNumber(const std::string& option, const std::string& text, Number lo
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
         value > highest)
-        throw UsageError(option + " takes a whole number from " + std::to_string(lowest) +
-                         " to " + std::to_string(highest) + ", not '" + text + "'");
+        throw UsageError(option + " takes a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest) + ", not '" + text + "'");
     return value;
 }
 
@@ -48,17 +51,56 @@ std::set<int> ParseFrameList(const std::string& text) {
     return frames;
 }
 
-std::vector<KeySet> ReadKeys(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw UsageError("cannot read the keys file " + path);
-    return ParseKeys(file);
+// Why a keys file that could not be read is no keys file. Asked only after the failure, of the
+// name alone: looking does not open, so a FIFO cannot make it wait.
+std::string WhyUnreadable(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return "no such file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    return "it cannot be read";
 }
 
-KeySet KeyNamed(const std::string& name, int line) {
+std::vector<KeySet> ReadKeys(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadFileBytes(path, kMaxKeysFileBytes + 1);
+    } catch (const EFOpenError&) {
+        throw UsageError("cannot read the keys file " + path + ": " + WhyUnreadable(path));
+    }
+    if (bytes.size() > kMaxKeysFileBytes)
+        throw UsageError("the keys file " + path + " is longer than " +
+                         std::to_string(kMaxKeysFileBytes) + " bytes, the most a run reads");
+    try {
+        return ParseKeys({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    } catch (const UsageError& error) {
+        throw UsageError("the keys file " + path + ", " + error.what());
+    }
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+KeySet KeyNamed(std::string_view name, std::size_t line) {
     for (std::size_t i = 0; i < std::size(kScriptKeys); ++i)
         if (name == kScriptKeys[i].name) return static_cast<KeySet>(1u << i);
-    throw UsageError("unknown key '" + name + "' on line " + std::to_string(line) +
-                     " of the keys file (known: Left Right Up Down Escape)");
+    throw UsageError("line " + std::to_string(line) + ": unknown key " + Quoted(name) +
+                     " (known: Left Right Up Down Escape)");
+}
+
+KeySet KeysOnLine(std::string_view line, std::size_t number) {
+    KeySet down = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (IsSpace(line[at])) {
+            ++at;
+            continue;
+        }
+        const auto end =
+            std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), IsSpace);
+        const auto length = static_cast<std::size_t>(end - line.begin()) - at;
+        down |= KeyNamed(line.substr(at, length), number);
+        at += length;
+    }
+    return down;
 }
 
 pictures::RgbImage ToRgb(const Page& page) {
@@ -101,31 +143,40 @@ public:
         host_.SetDesktopBitsPerPixel(options.desktopBpp);
         host_.SetMilliseconds(options.startTick);
         host_.SetErrorHook([this](const HeadlessHost::ErrorBox& box) {
-            output_("error " + box.caption + " " + box.text);
+            Emit("error " + box.caption + " " + box.text);
         });
         host_.SetPresentHook([this](const Page& page) { SavePicture(page); });
         host_.SetPollHook([this] { BetweenTurns(); });
     }
 
-    void Run() { Salvek1(); }
+    void Run() {
+        Salvek1();
+        if (failure_) throw WriteError(*failure_);
+    }
 
 private:
     // Each turn of the loop polls once: time passes, and the next frame's input is set up.
     void BetweenTurns() {
         if (turns_++ > 0) host_.AdvanceMilliseconds(options_.idleMs);
         WrapIdleHandler();
-        if (made_ >= options_.frames ||
-            host_.Milliseconds() - lastFrameClock_ >= kQuietLimitMs) {
+        if (made_ >= options_.frames || host_.Milliseconds() - lastFrameClock_ >= kQuietLimitMs) {
             Application->Terminate();
             return;
         }
-        host_.ReleaseAllKeys();
-        const KeySet held = static_cast<std::size_t>(made_) < options_.keys.size()
-                                ? options_.keys[static_cast<std::size_t>(made_)]
-                                : KeySet{0};
-        for (std::size_t i = 0; i < std::size(kScriptKeys); ++i)
-            if ((held >> i & 1) != 0) host_.PressKey(kScriptKeys[i].virtualKey);
+        const auto next = static_cast<std::size_t>(made_);
+        SetKeysDown(next < options_.keys.size() ? options_.keys[next] : KeySet{0});
         host_.SetPresentationLost(options_.lose.contains(made_ + 1));
+    }
+
+    // Only a change moves a key: one held on from the frame before is not pressed again.
+    void SetKeysDown(KeySet down) {
+        for (std::size_t i = 0; i < std::size(kScriptKeys); ++i) {
+            const bool was = (down_ >> i & 1) != 0;
+            const bool is = (down >> i & 1) != 0;
+            if (is && !was) host_.PressKey(kScriptKeys[i].virtualKey);
+            if (was && !is) host_.ReleaseKey(kScriptKeys[i].virtualKey);
+        }
+        down_ = down;
     }
 
     void WrapIdleHandler() {
@@ -141,16 +192,35 @@ private:
         game_(sender, done);
         if (Form1->LastTick() == before) return;
         lastFrameClock_ = Form1->LastTick();
-        output_(FrameLine(++made_, host_, line_));
+        Emit(FrameLine(++made_, host_, line_));
         // Only the game terminates from inside its idle handler: its main form was closed.
-        if (Application->Terminated()) output_("closed");
+        if (Application->Terminated()) Emit("closed");
     }
 
     void SavePicture(const Page& page) {
         if (options_.pngDir.empty()) return;
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.png", made_ + 1);
-        pictures::WriteFileBytes(options_.pngDir + name, pictures::EncodePng(ToRgb(page)));
+        Attempt([&] {
+            pictures::WriteFileBytes(options_.pngDir + name, pictures::EncodePng(ToRgb(page)));
+        });
+    }
+
+    void Emit(std::string_view line) {
+        Attempt([&] { output_(line); });
+    }
+
+    // A failed write ends the run at once, and nothing after it is reported: the game would
+    // take the exception for its own and show it in a box.
+    template <typename Write>
+    void Attempt(Write write) {
+        if (failure_) return;
+        try {
+            write();
+        } catch (const std::exception& error) {
+            failure_ = error.what();
+            Application->Terminate();
+        }
     }
 
     static constexpr std::uint32_t kQuietLimitMs = 1000;
@@ -164,8 +234,17 @@ private:
     std::array<char, 4096> line_{};  // room for a frame line with many sprites
     int turns_ = 0;
     int made_ = 0;
+    KeySet down_ = 0;
     std::uint32_t lastFrameClock_ = options_.startTick;
+    std::optional<std::string> failure_;  // what could not be written
 };
+
+void MakePictureFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw WriteError("cannot make the picture folder " + folder + ": " + error.message());
+}
 
 }  // namespace
 
@@ -175,6 +254,10 @@ Options ParseArguments(const std::vector<std::string>& arguments,
     options.exeDir = defaultExeDir;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
+        if (option == "--help") {
+            options.help = true;
+            return options;
+        }
         if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
         const std::string& value = arguments[++i];
         if (option == "--exe-dir") {
@@ -201,26 +284,51 @@ Options ParseArguments(const std::vector<std::string>& arguments,
     return options;
 }
 
-std::vector<KeySet> ParseKeys(std::istream& script) {
+std::vector<KeySet> ParseKeys(std::string_view script) {
     std::vector<KeySet> frames;
-    std::string line;
-    while (std::getline(script, line)) {
-        KeySet& held = frames.emplace_back();
-        std::stringstream names(line);
-        std::string name;
-        while (names >> name) held |= KeyNamed(name, static_cast<int>(frames.size()));
+    frames.reserve(static_cast<std::size_t>(std::count(script.begin(), script.end(), '\n')) + 1);
+    for (std::size_t start = 0; start < script.size();) {
+        const std::size_t end = std::min(script.find('\n', start), script.size());
+        frames.push_back(KeysOnLine(script.substr(start, end - start), frames.size() + 1));
+        start = end + 1;
     }
     return frames;
+}
+
+std::string Quoted(std::string_view text, std::size_t limit) {
+    std::string quoted = "\"";
+    for (const char c : text.substr(0, limit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            quoted += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            quoted += escaped;
+        }
+    }
+    quoted += '"';
+    if (text.size() > limit) quoted += "...";
+    return quoted;
 }
 
 std::string Usage() {
     return "usage: zenk-replay [--exe-dir DIR] [--frames N] [--keys FILE] [--png DIR]\n"
            "                   [--start-tick MS] [--idle-ms MS] [--lose K[,K...]]"
-           " [--desktop-bpp BPP]\n";
+           " [--desktop-bpp BPP]\n"
+           "       zenk-replay --help\n"
+           "exit status: 0 the run was reported, " +
+           std::to_string(kExitWriteFailed) +
+           " a picture or the output could not be written,\n"
+           "             " +
+           std::to_string(kExitUsage) + " bad arguments or keys file\n";
 }
 
 void Run(const Options& options, const Output& output) {
-    if (!options.pngDir.empty()) std::filesystem::create_directories(options.pngDir);
+    if (!options.pngDir.empty()) MakePictureFolder(options.pngDir);
     Session session(options, output);
     session.Run();
 }

@@ -2,16 +2,18 @@
 // The unchanged game, run on the headless host from a script, reporting what happened.
 //
 // The clock starts at `startTick` and moves `idleMs` at each turn of the message loop, so the
-// game's 30 ms frame gate really runs. Keys are held frame by frame; the primary surface can be
-// made to report itself lost at chosen frames. After each frame one line is reported:
+// game's 30 ms frame gate really runs. Keys go down and up frame by frame as a keyboard's
+// would; the primary surface can be made to report itself lost at chosen frames. After each
+// frame one line is reported:
 //   frame K tick T offset S beeps B[ sprite X Y SPEEDX SPEEDY]...
 // an error box as `error CAPTION TEXT` when it would be shown, and `closed` when the game
 // closes its main form. The run stops after `frames` frames, when the game closes, or when one
-// simulated second passes without a frame.
+// simulated second passes without a frame. A picture or a line that cannot be written stops
+// the run with a WriteError: a partial record would pass for a whole one.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,7 +22,7 @@
 
 namespace zenk::replay {
 
-// The keys held in one frame, a bit each, in the order of kScriptKeys.
+// The keys down in one frame, a bit each, in the order of kScriptKeys.
 using KeySet = std::uint8_t;
 
 // The keys a script names, by name and virtual-key code.
@@ -30,15 +32,21 @@ struct ScriptKey {
 };
 extern const ScriptKey kScriptKeys[5];
 
+// The longest keys file read: a million frames holding all five keys ("Left Right Up Down
+// Escape", 26 bytes a line) take 26 MB, and a million frames is the longest run the soak test
+// makes. Anything longer is refused rather than cut short.
+inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{32} << 20;
+
 struct Options {
-    std::string exeDir;                           // the game's folder, where its data lies
+    std::string exeDir;  // the game's folder, where its data lies
     int frames = 100;
-    std::vector<KeySet> keys;                     // keys[K - 1]: held in frame K
-    std::string pngDir;                           // empty: no pictures
+    std::vector<KeySet> keys;  // keys[K - 1]: down in frame K
+    std::string pngDir;        // empty: no pictures
     std::uint32_t startTick = 1000;
     std::uint32_t idleMs = 1;
-    std::set<int> lose;                           // frames whose flip finds the primary lost
+    std::set<int> lose;  // frames whose flip finds the primary lost
     std::int32_t desktopBpp = 32;
+    bool help = false;  // --help: print the usage, run nothing
 };
 
 // A command line or key script that cannot be used; the message says what is wrong.
@@ -47,19 +55,39 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A picture, its folder or a line of the output that cannot be written.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Exit statuses of zenk-replay.
+inline constexpr int kExitWriteFailed = 1;
+inline constexpr int kExitUsage = 2;
+
 // The options of `zenk-replay [--exe-dir DIR] [--frames N] [--keys FILE] [--png DIR]
-// [--start-tick MS] [--idle-ms MS] [--lose K[,K...]] [--desktop-bpp BPP]`.
+// [--start-tick MS] [--idle-ms MS] [--lose K[,K...]] [--desktop-bpp BPP] [--help]`.
+// The keys file is read here: only a regular file of at most kMaxKeysFileBytes.
 [[nodiscard]] Options ParseArguments(const std::vector<std::string>& arguments,
                                      const std::string& defaultExeDir);
 
-// Line K lists the keys held during frame K: Left, Right, Up, Down, Escape, separated by
-// spaces; an empty line holds none.
-[[nodiscard]] std::vector<KeySet> ParseKeys(std::istream& script);
+// Line K lists the keys down during frame K: Left, Right, Up, Down, Escape, separated by
+// spaces; an empty line has none down. A key on the first line, or on a line after one without
+// it, is pressed at the start of that frame; on the lines after, it is held, not pressed again;
+// it is released at the first line without it (and after the last line). So, as on a real
+// keyboard, a press that no frame has queried yet still counts once after its release.
+[[nodiscard]] std::vector<KeySet> ParseKeys(std::string_view script);
+
+// The text quoted for a message: printable ASCII as it is, other bytes as \xNN, and at most
+// `limit` bytes of it, then "...".
+[[nodiscard]] std::string Quoted(std::string_view text, std::size_t limit = 40);
 
 [[nodiscard]] std::string Usage();
 
+// Receives each line; throws WriteError when it cannot keep it.
 using Output = std::function<void(std::string_view line)>;
 
+// Throws WriteError, after the lines so far, when a picture or a line cannot be written.
 void Run(const Options& options, const Output& output);
 
 }  // namespace zenk::replay

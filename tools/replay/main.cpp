@@ -1,6 +1,8 @@
 // zenk-replay: runs the game without a screen from a key script and prints what happened.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -8,8 +10,28 @@
 
 #include "tools/replay/Replay.h"
 
+namespace {
+
+namespace replay = zenk::replay;
+
+[[noreturn]] void OutputFailed() {
+    throw replay::WriteError(std::string("cannot write the output: ") + std::strerror(errno));
+}
+
+// Stdout is fully buffered: a full device shows at the write that flushes, so every line asks.
+void WriteLine(std::string_view line) {
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+        std::fputc('\n', stdout) == EOF || std::ferror(stdout) != 0)
+        OutputFailed();
+}
+
+void FinishOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) OutputFailed();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    namespace replay = zenk::replay;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     replay::Options options;
     try {
@@ -18,16 +40,18 @@ int main(int argc, char** argv) {
         options = replay::ParseArguments(arguments, self.parent_path().string());
     } catch (const replay::UsageError& error) {
         std::fprintf(stderr, "zenk-replay: %s\n%s", error.what(), replay::Usage().c_str());
-        return 2;
+        return replay::kExitUsage;
     }
     try {
-        replay::Run(options, [](std::string_view line) {
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
-        });
+        if (options.help) {
+            std::fputs(replay::Usage().c_str(), stdout);
+        } else {
+            replay::Run(options, WriteLine);
+        }
+        FinishOutput();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zenk-replay: %s\n", error.what());
-        return 1;
+        return replay::kExitWriteFailed;
     }
     return 0;
 }
