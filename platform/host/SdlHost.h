@@ -55,6 +55,10 @@ public:
     [[nodiscard]] std::int32_t DesktopBitsPerPixel() const override;
     [[nodiscard]] std::string ExecutablePath() const override;
 
+    // What the program returns once the game has ended: 0, or 128 + the number of the signal
+    // that ended it.
+    [[nodiscard]] int ExitStatus() const;
+
 private:
     struct State;
     std::unique_ptr<State> state_;

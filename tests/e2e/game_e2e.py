@@ -2,7 +2,7 @@
 """The real Salvek1 on a virtual X display of exactly 640 x 480, so that full screen is the
 whole root window. Screenshots come from xwd and are compared as raw pixel rows.
 
-  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it, status 0
+  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it, status 143
   game_e2e.py SALVEK1 ship     Right moves the ship to the right edge, where it stops; Escape ends it
   game_e2e.py SALVEK1 nodisplay  without a display: a clear message and a non-zero status
 
@@ -161,12 +161,12 @@ class Game:
                 return before, after, shift, matching
         fail("the picture does not move")
 
-    def expect_exit(self, how):
+    def expect_exit(self, how, expected=0):
         try:
             status = self.process.wait(timeout=EXIT_SECONDS)
         except subprocess.TimeoutExpired:
             fail(f"Salvek1 still runs {EXIT_SECONDS} s after {how}")
-        if status != 0:
+        if status != expected:
             fail(f"Salvek1 ended with status {status} after {how}: "
                  f"{self.process.stderr.read().strip()}")
 
@@ -184,7 +184,7 @@ def scroll_case(program):
         _, _, shift, matching = game.scrolled_pair()
         check_scroll(shift, matching)
         game.process.send_signal(signal.SIGTERM)
-        game.expect_exit("SIGTERM")
+        game.expect_exit("SIGTERM", 128 + signal.SIGTERM)
     print(f"e2e: scrolled down {shift} rows ({matching} of {HEIGHT} rows match); SIGTERM ended it")
 
 
