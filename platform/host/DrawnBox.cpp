@@ -75,8 +75,8 @@ void CutToFit(std::vector<std::string>& lines, std::size_t maxLines, std::size_t
     if (lines.size() <= maxLines) return;
     lines.resize(maxLines);
     std::string& last = lines.back();
-    const std::size_t keep = columns > std::size(kEllipsis) ? columns - (std::size(kEllipsis) - 1)
-                                                            : 0;
+    const std::size_t keep =
+        columns > std::size(kEllipsis) ? columns - (std::size(kEllipsis) - 1) : 0;
     last = last.substr(0, std::min(last.size(), keep)) + kEllipsis;
     last.resize(std::min(last.size(), columns));
 }
@@ -186,8 +186,8 @@ std::vector<std::string> WrapBoxText(std::string_view text, std::size_t columns)
 BoxLayout LayOutBox(std::string_view caption, std::string_view text, std::int32_t width,
                     std::int32_t height) {
     BoxLayout layout;
-    const std::int32_t s = std::max<std::int32_t>(
-        1, std::min(width / kPictureWidth, height / kPictureHeight));
+    const std::int32_t s =
+        std::max<std::int32_t>(1, std::min(width / kPictureWidth, height / kPictureHeight));
     layout.scale = s;
     const std::int32_t room = width / s - 2 * kMargin;
     const std::int32_t textLeft = kPadding + kIconSize + kPadding;
@@ -212,8 +212,8 @@ BoxLayout LayOutBox(std::string_view caption, std::string_view text, std::int32_
     const std::int32_t captionRoom = std::max(0, (boxWidth - 2 * kPadding) / kBoxAdvance);
     if (layout.captionText.size() > static_cast<std::size_t>(captionRoom))
         layout.captionText.resize(static_cast<std::size_t>(captionRoom));
-    const std::int32_t boxHeight = kCaptionHeight + kPadding + textHeight + kPadding +
-                                   kButtonHeight + kPadding;
+    const std::int32_t boxHeight =
+        kCaptionHeight + kPadding + textHeight + kPadding + kButtonHeight + kPadding;
 
     const std::int32_t originX = std::max(0, (width - boxWidth * s) / 2);
     const std::int32_t originY = std::max(0, (height - boxHeight * s) / 2);

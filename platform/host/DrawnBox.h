@@ -45,8 +45,8 @@ struct BoxLayout {
     BoxRect frame;    // the whole box
     BoxRect caption;  // the caption bar, across the top of the frame
     BoxRect icon;
-    BoxRect text;  // the wrapped lines, one kBoxLineHeight * scale apart
-    BoxRect ok;    // the button
+    BoxRect text;             // the wrapped lines, one kBoxLineHeight * scale apart
+    BoxRect ok;               // the button
     std::string captionText;  // cut to the bar's width
     std::vector<std::string> lines;
 };

@@ -219,10 +219,10 @@ struct SdlHost::State {
 
     // First, so that the signals are caught before SDL_Init and until SDL_Quit is over.
     std::unique_ptr<EndSignals> signals = std::make_unique<EndSignals>();
-    SDL_Window* window = nullptr;  // owned; the one window
+    SDL_Window* window = nullptr;               // owned; the one window
     std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
-    SDL_Rect windowed{};           // where the window was before it took the display
-    std::int32_t width = 0;        // of the full-screen page
+    SDL_Rect windowed{};                        // where the window was before it took the display
+    std::int32_t width = 0;                     // of the full-screen page
     std::int32_t height = 0;
     bool fullScreen = false;
     bool lost = false;             // Present shows nothing until RestorePresentation
@@ -256,6 +256,12 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
                 // The window surface of the old size is gone.
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     screen.Forget();
+                    break;
+                // What covered the window (the desktop's error box) leaves its picture behind
+                // where no frame follows to replace it.
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (fullScreen && SDL_GetWindowSurface(window) != nullptr)
+                        SDL_UpdateWindowSurface(window);
                     break;
                 default:
                     break;
@@ -328,8 +334,8 @@ bool SdlHost::State::OpenAudio() {
 bool SdlHost::State::ShowDesktopBox(const std::string& caption, const std::string& text) {
     const SDL_MessageBoxButtonData ok{
         SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-    const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR, window,  caption.c_str(), text.c_str(),
-                                 1,                    &ok,     nullptr};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, window, caption.c_str(), text.c_str(), 1, &ok, nullptr};
     const EndSignals::ChildGuard guard;
     int pressed = -1;
     return SDL_ShowMessageBox(&box, &pressed) == 0;
@@ -341,10 +347,10 @@ void SdlHost::State::ShowDrawnBox(const std::string& caption, const std::string&
     // Nobody could see the box, let alone dismiss it.
     if (!ShowsPictures(SDL_GetCurrentVideoDriver())) return;
     SDL_Window* const own =
-        window != nullptr ? nullptr
-                          : SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, kBoxWindowWidth,
-                                             kBoxWindowHeight, SDL_WINDOW_SHOWN);
+        window != nullptr
+            ? nullptr
+            : SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kBoxWindowWidth, kBoxWindowHeight, SDL_WINDOW_SHOWN);
     SDL_Window* const target = own != nullptr ? own : window;
     const int cursor = SDL_ShowCursor(SDL_QUERY);
     SDL_ShowCursor(SDL_ENABLE);
@@ -393,8 +399,7 @@ bool SdlHost::State::RunDrawnBox(SDL_Window* target, const std::string& caption,
                     up = !box.PointerUp(event.button.x, event.button.y);
                 break;
             default:
-                if (event.type == SDL_WINDOWEVENT &&
-                    event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
                     show(*withBox);
                 if (Handle(event) == HostMessage::CloseRequest) {
                     ++pendingCloses;

@@ -80,13 +80,17 @@ def moving_columns(before, after, shift):
 
 
 class VirtualDisplay:
-    """An Xvfb of its own on a free display number; stopped on leaving."""
+    """An Xvfb of its own on a free display number, with any further server arguments;
+    stopped on leaving."""
+
+    def __init__(self, *arguments):
+        self.arguments = list(arguments)
 
     def __enter__(self):
         reader, writer = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *self.arguments],
             pass_fds=[writer], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""
@@ -117,11 +121,15 @@ class VirtualDisplay:
 
 
 class Game:
-    """Salvek1 on the given display, errors on stderr only; killed on leaving if still alive."""
+    """Salvek1 on the given display, errors on stderr only unless message_box; killed on
+    leaving if still alive."""
 
-    def __init__(self, program, display):
-        environment = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        environment.update(DISPLAY=display.name, SDL_VIDEODRIVER="x11", ZENK_NO_MESSAGE_BOX="1")
+    def __init__(self, program, display, message_box=False):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("WAYLAND_DISPLAY", "ZENK_NO_MESSAGE_BOX")}
+        environment.update(DISPLAY=display.name, SDL_VIDEODRIVER="x11")
+        if not message_box:
+            environment["ZENK_NO_MESSAGE_BOX"] = "1"
         self.process = subprocess.Popen([program], env=environment, stderr=subprocess.PIPE,
                                         text=True)
         self.display = display
