@@ -87,21 +87,24 @@ EndSignals::EndSignals() {
 }
 
 EndSignals::~EndSignals() {
-    gListening = false;
+    StopListening();
     for (std::size_t i = 0; i < kEndSignals.size(); ++i)
         sigaction(kEndSignals[i], &gPrevious[i], nullptr);
-    if (watcher_.joinable()) {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        const char byte = kStopByte;
-        [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
-        watcher_.join();
-    }
     close(gWakeFd.exchange(-1));
     close(readFd_);
+}
+
+void EndSignals::StopListening() {
+    gListening = false;
+    if (!watcher_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    const char byte = kStopByte;
+    [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
+    watcher_.join();
 }
 
 void EndSignals::Listen(Listener listener, std::chrono::milliseconds grace) {

@@ -40,6 +40,8 @@ public:
 
     // From now on a signal goes to the listener, not straight to _exit.
     void Listen(Listener listener, std::chrono::milliseconds grace);
+    // Back to _exit at once; the listener is never called again once this returns.
+    void StopListening();
     // The loop has taken a close request: the clean shutdown is on its way.
     void Heard();
     // The first end signal's number; 0 while none has arrived.

@@ -218,7 +218,7 @@ struct SdlHost::State {
     bool RunDrawnBox(SDL_Window* target, const std::string& caption, const std::string& text);
 
     // First, so that the signals are caught before SDL_Init and until SDL_Quit is over.
-    std::unique_ptr<EndSignals> signals = std::make_unique<EndSignals>();
+    EndSignals signals;
     SDL_Window* window = nullptr;               // owned; the one window
     std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
     SDL_Rect windowed{};                        // where the window was before it took the display
@@ -440,21 +440,21 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // any thread. Leaving full screen from the watcher's thread is only done when the main
     // thread is stuck, so the two do not meet in SDL.
     State* const s = state_.get();
-    s->signals->Listen({[] {
-                            SDL_Event quit{};
-                            quit.type = SDL_QUIT;
-                            SDL_PushEvent(&quit);
-                        },
-                        [s] {
-                            if (SDL_Window* const taken = s->takenBy.load())
-                                SDL_SetWindowFullscreen(taken, 0);
-                        }},
-                       kSignalGrace);
+    s->signals.Listen({[] {
+                           SDL_Event quit{};
+                           quit.type = SDL_QUIT;
+                           SDL_PushEvent(&quit);
+                       },
+                       [s] {
+                           if (SDL_Window* const taken = s->takenBy.load())
+                               SDL_SetWindowFullscreen(taken, 0);
+                       }},
+                      kSignalGrace);
 }
 
 SdlHost::~SdlHost() {
     // A signal from here on ends the process at once: the clean shutdown is already under way.
-    state_->signals.reset();
+    state_->signals.StopListening();
     if (state_->audio != 0) SDL_CloseAudioDevice(state_->audio);
     state_->screen.Forget();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
@@ -487,14 +487,14 @@ bool SdlHost::PollEvent(HostMessage& message) {
     if (state_->pendingCloses > 0) {
         --state_->pendingCloses;
         message = HostMessage::CloseRequest;
-        state_->signals->Heard();
+        state_->signals.Heard();
         return true;
     }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (const auto heard = state_->Handle(event)) {
             message = *heard;
-            if (message == HostMessage::CloseRequest) state_->signals->Heard();
+            if (message == HostMessage::CloseRequest) state_->signals.Heard();
             return true;
         }
     }
