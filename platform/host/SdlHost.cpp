@@ -437,8 +437,9 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     state_->desktopBits =
         SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
     // From here on a signal is a close request for the loop: SDL_PushEvent may be called from
-    // any thread. Leaving full screen from the watcher's thread is only done when the main
-    // thread is stuck, so the two do not meet in SDL.
+    // any thread. Full screen is left from the watcher's thread only once the main thread has
+    // been stuck for the whole grace period, where SDL from two threads is the lesser harm than
+    // a desktop left in the game's mode; EndSignals bounds the wait for it.
     State* const s = state_.get();
     s->signals.Listen({[] {
                            SDL_Event quit{};
