@@ -5,8 +5,8 @@
 // then either ends the process at once or wakes a watcher thread, which does the rest outside
 // the signal's context.
 // - Before Listen (start-up, up to and inside SDL_Init, which can block for ever on a dead X
-//   connection) nothing has been taken from the desktop yet: the handler _exits at once with
-//   128 + the signal's number.
+//   connection) nothing has been taken from the desktop yet, and after StopListening the clean
+//   shutdown is under way: the handler _exits at once with 128 + the signal's number.
 // - While listening, the watcher calls the listener's `hear` (the host turns it into a close
 //   request, so the message loop does the clean shutdown) and waits for Heard. Where the loop
 //   does not take the request within the grace period the program is stuck inside a library
@@ -15,7 +15,8 @@
 // - A process forked from this one (the desktop's message box runs in one) inherits the
 //   handler; there a signal ends that child alone. While a ChildGuard lives, such a child also
 //   dies with this process (parent-death signal), is never started once a signal has arrived,
-//   and is killed when one arrives, so that the box never outlives the game or holds it up.
+//   and is killed when one arrives (the main thread's children, as /proc lists them), so that
+//   the box never outlives the game or holds it up.
 // One EndSignals at a time; it takes the three signals over for its life.
 
 #include <chrono>

@@ -6,7 +6,7 @@ The box comes from a copy of the game's folder without its ship picture.
                                      dismisses it and the game goes on
   box_e2e.py SALVEK1 nofonts         the same with the box the game draws itself (no fonts)
   box_e2e.py SALVEK1 click           a click on the drawn box's OK dismisses it
-  box_e2e.py SALVEK1 sigterm_fonts   SIGTERM while the desktop's box is up ends the game, box and all
+  box_e2e.py SALVEK1 sigterm_fonts   SIGTERM while the desktop's box is up ends the game and box
   box_e2e.py SALVEK1 sigterm_nofonts SIGTERM while the drawn box is up ends the game
   box_e2e.py SALVEK1 sigkill         the desktop's box dies with a killed game
   box_e2e.py SALVEK1 startup         SIGHUP, SIGINT, SIGTERM end a start-up stuck on an X server
@@ -32,6 +32,7 @@ from game_e2e import (HEIGHT, SKIPPED, WIDTH, Game, VirtualDisplay, fail)  # noq
 END_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGTERM)
 WAIT_SECONDS = 20  # for anything to happen at all; only a hang takes so long
 NO_FONTS = ("-fp", "built-ins")  # the server's own cursor and "fixed" font only
+DESKTOP_BOX_FONT = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"  # what SDL's X11 box asks for
 DRAWN_CAPTION_BAR = 0x0A246A
 # The drawn box's OK button: its centre lies this far above the frame's last row.
 DRAWN_OK_ABOVE_BOTTOM = 20
@@ -56,7 +57,8 @@ class RgbScreen:
 
     def lit_bounds(self):
         """Left, top, right and bottom of what is not black, or None on a black screen."""
-        rows = [y for y in range(HEIGHT) if self.rgb[3 * WIDTH * y:3 * WIDTH * (y + 1)].strip(b"\0")]
+        row_bytes = 3 * WIDTH
+        rows = [y for y in range(HEIGHT) if self.rgb[row_bytes * y:row_bytes * (y + 1)].strip(b"\0")]
         if not rows:
             return None
         columns = [x for x in range(WIDTH)
@@ -102,6 +104,11 @@ class BoxedGame:
         self.stack = contextlib.ExitStack()
         copy = self.stack.enter_context(folder_without_ship(program))
         self.display = self.stack.enter_context(VirtualDisplay(*(() if fonts else NO_FONTS)))
+        if fonts and not self.has_desktop_box_font():
+            self.stack.close()
+            print("e2e: skipped, the X server has no font for the desktop's box "
+                  "(./scripts/setup installs xfonts-base)")
+            sys.exit(SKIPPED)
         self.game = self.stack.enter_context(Game(copy, self.display, message_box=True))
         self.fonts = fonts
 
@@ -132,6 +139,14 @@ class BoxedGame:
 
     def __exit__(self, *error):
         self.stack.close()
+
+    def has_desktop_box_font(self):
+        if shutil.which("xlsfonts") is None:
+            return False
+        listing = subprocess.run(
+            ["xlsfonts", "-display", self.display.name, "-fn", DESKTOP_BOX_FONT],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+        return bool(listing.stdout.strip())
 
     def lit(self):
         self.game.check_alive()

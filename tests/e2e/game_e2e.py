@@ -2,7 +2,8 @@
 """The real Salvek1 on a virtual X display of exactly 640 x 480, so that full screen is the
 whole root window. Screenshots come from xwd and are compared as raw pixel rows.
 
-  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it, status 143
+  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it,
+                               status 143 (128 + its number)
   game_e2e.py SALVEK1 ship     Right moves the ship to the right edge, where it stops; Escape ends it
   game_e2e.py SALVEK1 nodisplay  without a display: a clear message and a non-zero status
 
