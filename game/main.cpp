@@ -16,5 +16,5 @@ int main() {
         return 1;
     }
     zenk::Salvek1();
-    return 0;
+    return host->ExitStatus();
 }

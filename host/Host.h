@@ -82,7 +82,8 @@ public:
     virtual std::int64_t Counter() = 0;
 
     virtual void Beep() = 0;
-    // A modal error box with one OK button; returns when the user has dismissed it.
+    // A modal error box with one OK button; returns when the user has dismissed it, or when a
+    // close request (a signal, the window manager) has ended it: PollEvent then hands that on.
     virtual void ShowError(const std::string& caption, const std::string& text) = 0;
 
     // Screen. EnterFullScreen makes the window take the whole display at width x height;

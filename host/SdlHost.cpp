@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "host/DisplayProbe.h"
+#include "host/DrawnBox.h"
+#include "host/EndSignals.h"
 #include "host/ExecutableFile.h"
 #include "host/KeyLatch.h"
 #include "host/PageConvert.h"
@@ -46,6 +49,29 @@ constexpr int kFadeSamples = kToneRate / 200;  // 5 ms ramps keep the edges from
 constexpr double kToneAmplitude = 0.08 * 32767;
 
 constexpr Uint32 kLostWindowFlags = SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
+
+// How long the message loop may take to hear a signal's close request before the game is taken
+// for stuck in a library call and ends at once: far longer than a frame or the loading of the
+// largest picture the loaders accept, short enough for a user who asked it to stop.
+constexpr std::chrono::milliseconds kSignalGrace{5000};
+
+// The window the drawn box makes where the game has none yet: the picture's size.
+constexpr int kBoxWindowWidth = 640;
+constexpr int kBoxWindowHeight = 480;
+
+BoxKey BoxKeyOf(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return BoxKey::Enter;
+        case SDL_SCANCODE_SPACE:
+            return BoxKey::Space;
+        case SDL_SCANCODE_ESCAPE:
+            return BoxKey::Escape;
+        default:
+            return BoxKey::Other;
+    }
+}
 
 std::int32_t VirtualKeyOf(SDL_Scancode scancode) {
     switch (scancode) {
@@ -250,12 +276,17 @@ struct SdlHost::State {
     void GiveBackDisplay();
     bool Draw(const Page& page);
     bool OpenAudio();
+    bool ShowDesktopBox(const std::string& caption, const std::string& text);
+    void ShowDrawnBox(const std::string& caption, const std::string& text);
+    bool RunDrawnBox(SDL_Window* target, const std::string& caption, const std::string& text);
 
+    // First, so that the signals are caught before SDL_Init and until SDL_Quit is over.
+    EndSignals signals;
     std::string executable;  // found at start-up
-
-    SDL_Window* window = nullptr;  // owned; the one window
-    SDL_Rect windowed{};           // where the window was before it took the display
-    std::int32_t width = 0;        // of the full-screen page
+    SDL_Window* window = nullptr;               // owned; the one window
+    std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
+    SDL_Rect windowed{};                        // where the window was before it took the display
+    std::int32_t width = 0;                     // of the full-screen page
     std::int32_t height = 0;
     bool fullScreen = false;
     bool lost = false;             // Present shows nothing until RestorePresentation
@@ -293,6 +324,12 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     screen.Forget();
                     break;
+                // What covered the window (the desktop's error box) leaves its picture behind
+                // where no frame follows to replace it.
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (fullScreen && SDL_GetWindowSurface(window) != nullptr)
+                        SDL_UpdateWindowSurface(window);
+                    break;
                 default:
                     break;
             }
@@ -327,11 +364,13 @@ bool SdlHost::State::TakeDisplay() {
     SDL_GetDisplayBounds(display, &bounds);
     SDL_SetWindowPosition(window, bounds.x, bounds.y);
     SDL_SetWindowSize(window, mode.w, mode.h);
+    takenBy = window;
     return SDL_SetWindowDisplayMode(window, &mode) == 0 &&
            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
 void SdlHost::State::GiveBackDisplay() {
+    takenBy = nullptr;
     SDL_SetWindowFullscreen(window, 0);
     SDL_SetWindowPosition(window, windowed.x, windowed.y);
     SDL_SetWindowSize(window, windowed.w, windowed.h);
@@ -370,6 +409,90 @@ bool SdlHost::State::OpenAudio() {
     return true;
 }
 
+// SDL's box, over the game's window and centred on it. On X11 SDL shows it from a forked
+// child; the guard makes that child end with the game and with any end signal, and a killed
+// child makes SDL return, so the loop hears the signal's close request.
+bool SdlHost::State::ShowDesktopBox(const std::string& caption, const std::string& text) {
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_ERROR, window, caption.c_str(), text.c_str(), 1, &ok, nullptr};
+    const EndSignals::ChildGuard guard;
+    int pressed = -1;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+// Where the desktop has no box to show, the host draws one in its own window; without a window
+// yet it makes one for the box.
+void SdlHost::State::ShowDrawnBox(const std::string& caption, const std::string& text) {
+    // Nobody could see the box, let alone dismiss it.
+    if (!ShowsPictures(SDL_GetCurrentVideoDriver())) return;
+    SDL_Window* const own =
+        window != nullptr
+            ? nullptr
+            : SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kBoxWindowWidth, kBoxWindowHeight, SDL_WINDOW_SHOWN);
+    SDL_Window* const target = own != nullptr ? own : window;
+    const int cursor = SDL_ShowCursor(SDL_QUERY);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (target == nullptr || !RunDrawnBox(target, caption, text)) SayWhyNot("show its error box");
+    SDL_ShowCursor(cursor);
+    if (own != nullptr) SDL_DestroyWindow(own);
+    // Keys that went to the box are not the game's.
+    keys.ReleaseAll();
+}
+
+// Modal: nothing but the box runs until it is dismissed, or a close request (a signal, the
+// window manager) ends it and goes on to the loop. The screen is put back as it was.
+bool SdlHost::State::RunDrawnBox(SDL_Window* target, const std::string& caption,
+                                 const std::string& text) {
+    SDL_Surface* const shown = SDL_GetWindowSurface(target);
+    if (shown == nullptr) return false;
+    using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    const SurfacePtr before(SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_RGB888, 0),
+                            SDL_FreeSurface);
+    const SurfacePtr withBox(SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_RGB888, 0),
+                             SDL_FreeSurface);
+    if (before == nullptr || withBox == nullptr) return false;
+    DrawnBox box(caption, text, withBox->w, withBox->h);
+    box.Draw(static_cast<std::uint32_t*>(withBox->pixels), withBox->pitch / 4);
+    const auto show = [target](SDL_Surface& picture) {
+        SDL_Surface* const screen = SDL_GetWindowSurface(target);
+        return screen != nullptr && SDL_BlitSurface(&picture, nullptr, screen, nullptr) == 0 &&
+               SDL_UpdateWindowSurface(target) == 0;
+    };
+    if (!show(*withBox)) return false;
+    for (bool up = true; up;) {
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0) return false;
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                up = !DrawnBox::Dismisses(BoxKeyOf(event.key.keysym.scancode));
+                break;
+            case SDL_KEYUP:
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    box.PointerDown(event.button.x, event.button.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    up = !box.PointerUp(event.button.x, event.button.y);
+                break;
+            default:
+                if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    show(*withBox);
+                if (Handle(event) == HostMessage::CloseRequest) {
+                    ++pendingCloses;
+                    up = false;
+                }
+                break;
+        }
+    }
+    show(*before);
+    return true;
+}
+
 SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // The pictures lie beside the executable; without its folder there is nothing to show.
     std::string why;
@@ -385,8 +508,9 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // surface it is little more than the conversion. Only X11 has such a plain window surface;
     // elsewhere (Wayland) SDL's texture stands in. SDL reads the hint when it first makes the
     // surface, so it may follow SDL_Init; SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
-    // SIGINT and SIGTERM must arrive as SDL_QUIT, i.e. as a close request.
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
+    // reads while SDL_Init or a message box blocks.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw NoDisplay(NoDisplayText(SDL_GetError()));
     // Without a display SDL falls back to drivers that show nothing; those count only when
@@ -401,9 +525,26 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     SDL_DisplayMode desktop{};
     state_->desktopBits =
         SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
+    // From here on a signal is a close request for the loop: SDL_PushEvent may be called from
+    // any thread. Full screen is left from the watcher's thread only once the main thread has
+    // been stuck for the whole grace period, where SDL from two threads is the lesser harm than
+    // a desktop left in the game's mode; EndSignals bounds the wait for it.
+    State* const s = state_.get();
+    s->signals.Listen({[] {
+                           SDL_Event quit{};
+                           quit.type = SDL_QUIT;
+                           SDL_PushEvent(&quit);
+                       },
+                       [s] {
+                           if (SDL_Window* const taken = s->takenBy.load())
+                               SDL_SetWindowFullscreen(taken, 0);
+                       }},
+                      kSignalGrace);
 }
 
 SdlHost::~SdlHost() {
+    // A signal from here on ends the process at once: the clean shutdown is already under way.
+    state_->signals.StopListening();
     if (state_->audio != 0) SDL_CloseAudioDevice(state_->audio);
     state_->screen.Forget();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
@@ -441,6 +582,7 @@ bool SdlHost::PollEvent(HostMessage& message) {
     if (state_->pendingCloses > 0) {
         --state_->pendingCloses;
         message = HostMessage::CloseRequest;
+        state_->signals.Heard();
         return true;
     }
     if (!state_->PumpNeeded()) return false;
@@ -450,6 +592,7 @@ bool SdlHost::PollEvent(HostMessage& message) {
     while (SDL_PollEvent(&event) != 0) {
         if (const auto heard = state_->Handle(event)) {
             message = *heard;
+            if (message == HostMessage::CloseRequest) state_->signals.Heard();
             return true;
         }
     }
@@ -510,13 +653,13 @@ void SdlHost::ShowError(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
     if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return;
-    SDL_Window* const window = state_->window;
-    // A full-screen window would hide the box; the display comes back after it.
-    const bool leave = state_->fullScreen;
-    if (leave) state_->GiveBackDisplay();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), window);
-    if (leave) state_->TakeDisplay();
+    // A game that a signal is ending shows nothing more; nor does one whose box a signal ended.
+    if (EndSignals::Received() != 0) return;
+    if (state_->ShowDesktopBox(caption, text) || EndSignals::Received() != 0) return;
+    state_->ShowDrawnBox(caption, text);
 }
+
+int SdlHost::ExitStatus() const { return EndSignals::ExitStatus(); }
 
 bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) {
     State& s = *state_;

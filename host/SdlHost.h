@@ -10,12 +10,26 @@
 // pixels, in the surface's own format (through a 32-bit staging copy where the screen is not
 // 32-bit). A window without such pixels, or a colour-mapped 8-bit screen, whose colour map SDL
 // cannot set, makes EnterFullScreen fail, said on stderr. The beep is a short tone, silent
-// (on stderr too) where there is no audio device; the error box is SDL's message box,
-// and the same text goes to stderr so that a user without a desktop still sees it; with the
-// environment variable ZENK_NO_MESSAGE_BOX set (to anything) only stderr gets it, so that
-// unattended runs never wait for a click. A window-manager close request (Alt+F4), SIGINT or
-// SIGTERM arrives as HostMessage::CloseRequest. The presentation counts as lost while the
-// full-screen window is minimised or hidden.
+// (on stderr too) where there is no audio device.
+//
+// The error box is SDL's message box over the game's window, centred on it, the display kept;
+// where SDL cannot show one (no fonts on the X server, no message system) the host draws its
+// own in the window (DrawnBox.h), in a window of its own where the game has none yet. Either is
+// modal, and the game goes on once it is dismissed. The same text goes to stderr so that a user
+// without a desktop still sees it; with the environment variable ZENK_NO_MESSAGE_BOX set (to
+// anything) only stderr gets it, so that unattended runs never wait for a click, and so does a
+// driver that shows nothing.
+//
+// A window-manager close request (Alt+F4) arrives as HostMessage::CloseRequest, and so do
+// SIGTERM, SIGINT and SIGHUP from the end of the constructor on, also while the error box is up
+// (which they close: the desktop's box lives in a child process that they kill, and that dies
+// with the game in any case). Before that, up to and inside SDL_Init, and when the loop has
+// not taken the request after a few seconds (the game stuck in a library call), they end the
+// process at once, leaving full screen first where it was taken (EndSignals.h). Either way a
+// game ended by a signal exits with 128 + the signal's number (ExitStatus), so that its caller
+// learns why it ended; a game that ends itself exits with 0. The presentation counts as lost
+// while the full-screen window is minimised or hidden; an uncovered full-screen window shows
+// its last page again.
 // One window at a time: a second CreateWindow returns 0. Without a display the constructor
 // throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one);
 // an X display that DISPLAY names is asked first whether it answers (DisplayProbe.h), so that
@@ -69,6 +83,10 @@ public:
     bool RestorePresentation() override;
     [[nodiscard]] std::int32_t DesktopBitsPerPixel() const override;
     [[nodiscard]] std::string ExecutablePath() const override;
+
+    // What the program returns once the game has ended: 0, or 128 + the number of the signal
+    // that ended it.
+    [[nodiscard]] int ExitStatus() const;
 
 private:
     struct State;

@@ -2,7 +2,8 @@
 """The real Salvek1 on a virtual X display of exactly 640 x 480, so that full screen is the
 whole root window. Screenshots come from xwd and are compared as raw pixel rows.
 
-  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it, status 0
+  game_e2e.py SALVEK1 scroll   the picture scrolls down in steps of 5 rows; SIGTERM ends it,
+                               status 143 (128 + its number)
   game_e2e.py SALVEK1 ship     Right moves the ship to the right edge, where it stops; Escape ends it
   game_e2e.py SALVEK1 nodisplay  without a display: a clear message and a non-zero status
   game_e2e.py SALVEK1 nopicture  a picture missing beside the real executable (SALVEK1 may be a
@@ -83,9 +84,11 @@ def moving_columns(before, after, shift):
 
 
 class VirtualDisplay:
-    """An Xvfb of its own on a free display number; stopped on leaving."""
+    """An Xvfb of its own on a free display number, with any further server arguments;
+    stopped on leaving."""
 
-    def __init__(self, size=(WIDTH, HEIGHT), depth=24):
+    def __init__(self, *arguments, size=(WIDTH, HEIGHT), depth=24):
+        self.arguments = list(arguments)
         self.size, self.depth = size, depth
 
     def __enter__(self):
@@ -93,7 +96,7 @@ class VirtualDisplay:
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0",
              f"{self.size[0]}x{self.size[1]}x{self.depth}",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", *self.arguments],
             pass_fds=[writer], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""
@@ -124,11 +127,15 @@ class VirtualDisplay:
 
 
 class Game:
-    """Salvek1 on the given display, errors on stderr only; killed on leaving if still alive."""
+    """Salvek1 on the given display, errors on stderr only unless message_box; killed on
+    leaving if still alive."""
 
-    def __init__(self, program, display):
-        environment = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        environment.update(DISPLAY=display.name, SDL_VIDEODRIVER="x11", ZENK_NO_MESSAGE_BOX="1")
+    def __init__(self, program, display, message_box=False):
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("WAYLAND_DISPLAY", "ZENK_NO_MESSAGE_BOX")}
+        environment.update(DISPLAY=display.name, SDL_VIDEODRIVER="x11")
+        if not message_box:
+            environment["ZENK_NO_MESSAGE_BOX"] = "1"
         self.process = subprocess.Popen([program], env=environment, stderr=subprocess.PIPE,
                                         text=True)
         self.display = display
@@ -168,12 +175,12 @@ class Game:
                 return before, after, shift, matching
         fail("the picture does not move")
 
-    def expect_exit(self, how):
+    def expect_exit(self, how, expected=0):
         try:
             status = self.process.wait(timeout=EXIT_SECONDS)
         except subprocess.TimeoutExpired:
             fail(f"Salvek1 still runs {EXIT_SECONDS} s after {how}")
-        if status != 0:
+        if status != expected:
             fail(f"Salvek1 ended with status {status} after {how}: "
                  f"{self.process.stderr.read().strip()}")
 
@@ -191,7 +198,7 @@ def scroll_case(program):
         _, _, shift, matching = game.scrolled_pair()
         check_scroll(shift, matching)
         game.process.send_signal(signal.SIGTERM)
-        game.expect_exit("SIGTERM")
+        game.expect_exit("SIGTERM", 128 + signal.SIGTERM)
     print(f"e2e: scrolled down {shift} rows ({matching} of {HEIGHT} rows match); SIGTERM ended it")
 
 

@@ -279,7 +279,7 @@ def small_screen_case(program):
     top-left quarter alone would show the left colour everywhere and the square at the edge."""
     need("convert")
     size = (320, 240)
-    with tempfile.TemporaryDirectory() as folder, VirtualDisplay(size) as display:
+    with tempfile.TemporaryDirectory() as folder, VirtualDisplay(size=size) as display:
         copy = os.path.join(folder, "Salvek1")
         shutil.copy(program, copy)
         subprocess.run(["convert", "-size", "320x480", "xc:#ff0000", "-size", "320x480",

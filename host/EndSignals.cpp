@@ -1,0 +1,166 @@
+#include "host/EndSignals.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <string>
+#include <system_error>
+
+namespace zenk {
+
+namespace {
+
+constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr char kSignalByte = 's';
+constexpr char kStopByte = 'q';
+
+// What the handler reads and writes: lock-free, so safe in a signal's context.
+std::atomic<pid_t> gOwner{0};
+std::atomic<int> gReceived{0};
+std::atomic<bool> gListening{false};
+std::atomic<bool> gGuardChildren{false};
+std::atomic<int> gWakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<pid_t>::is_always_lock_free);
+
+std::array<struct sigaction, kEndSignals.size()> gPrevious{};
+
+void OnEndSignal(int signo) {
+    const int savedErrno = errno;
+    if (getpid() != gOwner.load()) _exit(128 + signo);
+    int none = 0;
+    gReceived.compare_exchange_strong(none, signo);
+    if (!gListening.load()) _exit(128 + signo);
+    // A full pipe already holds a wake-up; the byte may be dropped.
+    const char byte = kSignalByte;
+    [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
+    errno = savedErrno;
+}
+
+// In every child this process forks; only guarded children are touched.
+void OnForkChild() {
+    if (!gGuardChildren.load()) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the line above, or a signal may already be ending it.
+    if (getppid() != gOwner.load() || gReceived.load() != 0) _exit(1);
+}
+
+// The main thread's children, read from /proc: the guarded ones are the only children the
+// program has while a guard lives. Without that file the children die with the process.
+void KillGuardedChildren() {
+    if (!gGuardChildren.load()) return;
+    const std::string owner = std::to_string(gOwner.load());
+    std::ifstream children("/proc/" + owner + "/task/" + owner + "/children");
+    pid_t child = 0;
+    while (children >> child) kill(child, SIGKILL);
+}
+
+}  // namespace
+
+EndSignals::EndSignals() {
+    gOwner = getpid();
+    gReceived = 0;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
+    // The handler must never block on a full pipe.
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    readFd_ = fds[0];
+    gWakeFd = fds[1];
+    static const bool atForkSet = pthread_atfork(nullptr, nullptr, OnForkChild) == 0;
+    (void)atForkSet;
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    // Library calls interrupted by a signal carry on; nothing here needs them to return early.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signo : kEndSignals) sigaddset(&action.sa_mask, signo);
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
+        sigaction(kEndSignals[i], &action, &gPrevious[i]);
+}
+
+EndSignals::~EndSignals() {
+    StopListening();
+    for (std::size_t i = 0; i < kEndSignals.size(); ++i)
+        sigaction(kEndSignals[i], &gPrevious[i], nullptr);
+    close(gWakeFd.exchange(-1));
+    close(readFd_);
+}
+
+void EndSignals::StopListening() {
+    gListening = false;
+    if (!watcher_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    const char byte = kStopByte;
+    [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
+    watcher_.join();
+}
+
+void EndSignals::Listen(Listener listener, std::chrono::milliseconds grace) {
+    listener_ = std::move(listener);
+    grace_ = grace;
+    watcher_ = std::thread([this] { Watch(); });
+    gListening = true;
+}
+
+void EndSignals::Heard() {
+    {
+        const std::lock_guard lock(mutex_);
+        heard_ = true;
+    }
+    changed_.notify_all();
+}
+
+int EndSignals::Received() { return gReceived.load(); }
+
+int EndSignals::ExitStatus() {
+    const int signo = Received();
+    return signo == 0 ? 0 : 128 + signo;
+}
+
+void EndSignals::Watch() {
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = read(readFd_, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || byte == kStopByte) return;
+        KillGuardedChildren();
+        if (listener_.hear) listener_.hear();
+        if (!WaitHeard(grace_)) Abandon();
+    }
+}
+
+bool EndSignals::WaitHeard(std::chrono::milliseconds grace) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, grace, [this] { return heard_ || stopping_; });
+}
+
+// The giving back may itself hang in the library that holds the program up, so it gets its own
+// thread and the exit follows after one more grace period at the latest.
+void EndSignals::Abandon() {
+    const int status = ExitStatus();
+    if (listener_.abandon) {
+        std::packaged_task<void()> giveBack(listener_.abandon);
+        const std::future<void> done = giveBack.get_future();
+        std::thread(std::move(giveBack)).detach();
+        done.wait_for(grace_);
+    }
+    _exit(status);
+}
+
+EndSignals::ChildGuard::ChildGuard() { gGuardChildren = true; }
+
+EndSignals::ChildGuard::~ChildGuard() { gGuardChildren = false; }
+
+}  // namespace zenk
