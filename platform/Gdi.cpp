@@ -10,12 +10,13 @@ namespace zenk {
 
 namespace {
 
-struct Span {
+// A copy's rectangle on the destination, and where it starts on the source.
+struct CopyArea {
     std::int32_t x, y, width, height, sourceX, sourceY;
 };
 
 // Cuts the copy to both pictures; false when nothing is left.
-bool Clip(Span& s, const TDeviceContext& destination, const TDeviceContext& source) {
+bool Clip(CopyArea& s, const TDeviceContext& destination, const TDeviceContext& source) {
     std::int64_t x = s.x, y = s.y, w = s.width, h = s.height, sx = s.sourceX, sy = s.sourceY;
     if (x < 0) { sx -= x; w += x; x = 0; }
     if (y < 0) { sy -= y; h += y; y = 0; }
@@ -57,7 +58,7 @@ bool BitBlt(HDC destination, std::int32_t x, std::int32_t y, std::int32_t width,
         *destination->palette != DisplayPalette() ||
         (source->layout == PixelLayout::Indexed8 && source->palette == nullptr))
         return false;
-    Span s{x, y, width, height, sourceX, sourceY};
+    CopyArea s{x, y, width, height, sourceX, sourceY};
     if (!Clip(s, *destination, *source)) return true;
 
     auto destinationRow = [&](std::int32_t row) {
