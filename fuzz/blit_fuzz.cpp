@@ -1,9 +1,9 @@
 // libFuzzer target for the blitter, checked against a model of every byte.
 //
-// Rows: BlitOpaque or BlitKeyed (every keyed path the processor has) on buffers that the target allocates with guard zones before
-// and after the rows and padding between them; the source buffer has no slack, so any read
-// past it is the address sanitizer's. Afterwards every destination byte must be the model's
-// (the guards and the padding unchanged) and the source untouched.
+// Rows: BlitOpaque or BlitKeyed (every keyed path the processor has) on buffers that the target
+// allocates with guard zones before and after the rows and padding between them; the source buffer
+// has no slack, so any read past it is the address sanitizer's. Afterwards every destination byte
+// must be the model's (the guards and the padding unchanged) and the source untouched.
 //
 // Surfaces: BltFast with any rectangle, position and flags, onto a shadow-copied destination.
 // The result code, every destination pixel and the source must be what the model says: a
@@ -19,14 +19,15 @@
 
 #include "display/Blit.h"
 #include "display/DirectDraw.h"
+#include "display/Ref.h"
 #include "fuzz/BlitCase.h"
 #include "fuzz/FuzzDisplay.h"
 
 namespace {
 
-using zenk::fuzz::Display;
-
 using zenk::fuzz::BlitCase;
+using zenk::fuzz::Pixels;
+using Surface = zenk::Ref<zenk::IDirectDrawSurface>;
 
 constexpr std::size_t kGuard = 64;
 
@@ -91,22 +92,12 @@ void FuzzRows(const BlitCase& c) {
 
 // ---- surfaces ----
 
-
-zenk::IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height,
-                                      std::uint32_t seed) {
-    const zenk::DDSURFACEDESC desc = zenk::OffscreenDesc(static_cast<std::uint32_t>(width),
-                                                         static_cast<std::uint32_t>(height));
-    zenk::IDirectDrawSurface* surface = nullptr;
-    Check(Display().CreateSurface(&desc, &surface, nullptr) == zenk::DD_OK);
+Surface SeededSurface(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+    Surface surface = zenk::fuzz::MakeSurface(width, height);
     zenk::fuzz::FillPixels(
         {surface->Bits(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height)},
         seed);
     return surface;
-}
-
-std::vector<std::uint8_t> Pixels(const zenk::IDirectDrawSurface& surface) {
-    return {surface.Bits(), surface.Bits() + static_cast<std::size_t>(surface.Pitch()) *
-                                                 static_cast<std::size_t>(surface.Height())};
 }
 
 // The result BltFast must give, and the destination it must leave.
@@ -114,8 +105,7 @@ zenk::HRESULT Model(const BlitCase& c, const zenk::IDirectDrawSurface& destinati
                     const zenk::IDirectDrawSurface& from, std::vector<std::uint8_t>& pixels) {
     if ((c.flags & ~(zenk::DDBLTFAST_SRCCOLORKEY | zenk::DDBLTFAST_WAIT)) != 0)
         return zenk::DDERR_INVALIDPARAMS;
-    const zenk::TRect r = c.wholeSource ? zenk::TRect{0, 0, from.Width(), from.Height()}
-                                        : c.source;
+    const zenk::TRect r = c.wholeSource ? zenk::TRect{0, 0, from.Width(), from.Height()} : c.source;
     const std::int64_t w = std::int64_t{r.Right} - r.Left;
     const std::int64_t h = std::int64_t{r.Bottom} - r.Top;
     if (r.Left < 0 || r.Top < 0 || w <= 0 || h <= 0 || r.Right > from.Width() ||
@@ -129,8 +119,8 @@ zenk::HRESULT Model(const BlitCase& c, const zenk::IDirectDrawSurface& destinati
     const std::vector<std::uint8_t> source = Pixels(from);
     for (std::int64_t y = 0; y < h; ++y)
         for (std::int64_t x = 0; x < w; ++x) {
-            const std::uint8_t b = source[static_cast<std::size_t>((r.Top + y) * from.Pitch() +
-                                                                   r.Left + x)];
+            const std::uint8_t b =
+                source[static_cast<std::size_t>((r.Top + y) * from.Pitch() + r.Left + x)];
             if (!Skipped(b, keyRange, c.keyLow, high))
                 pixels[static_cast<std::size_t>((c.y + y) * destination.Pitch() + c.x + x)] = b;
         }
@@ -138,10 +128,10 @@ zenk::HRESULT Model(const BlitCase& c, const zenk::IDirectDrawSurface& destinati
 }
 
 void FuzzBltFast(const BlitCase& c) {
-    zenk::IDirectDrawSurface* destination =
-        MakeSurface(c.destinationWidth, c.destinationHeight, c.pixelSeed ^ 0x9E3779B9u);
-    zenk::IDirectDrawSurface* from =
-        c.sameSurface ? destination : MakeSurface(c.sourceWidth, c.sourceHeight, c.pixelSeed);
+    const Surface destination =
+        SeededSurface(c.destinationWidth, c.destinationHeight, c.pixelSeed ^ 0x9E3779B9u);
+    const Surface from =
+        c.sameSurface ? destination : SeededSurface(c.sourceWidth, c.sourceHeight, c.pixelSeed);
     if (c.keyed) {
         const zenk::DDCOLORKEY key{c.keyLow, c.keyHigh};
         Check(from->SetColorKey(zenk::DDCKEY_SRCBLT, &key) == zenk::DD_OK);
@@ -150,14 +140,10 @@ void FuzzBltFast(const BlitCase& c) {
     std::vector<std::uint8_t> expected = Pixels(*destination);
     const zenk::HRESULT result = Model(c, *destination, *from, expected);
 
-    Check(destination->BltFast(c.x, c.y, from, c.wholeSource ? nullptr : &c.source, c.flags) ==
-          result);
+    Check(destination->BltFast(c.x, c.y, from.Get(), c.wholeSource ? nullptr : &c.source,
+                               c.flags) == result);
     Check(Pixels(*destination) == expected);
-    if (from != destination) {
-        Check(Pixels(*from) == sourceBefore);
-        from->Release();
-    }
-    destination->Release();
+    if (!c.sameSurface) Check(Pixels(*from) == sourceBefore);
 }
 
 }  // namespace

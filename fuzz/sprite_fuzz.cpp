@@ -22,15 +22,17 @@
 #include <vector>
 
 #include "display/DirectDraw.h"
-#include "fuzz/SpriteCase.h"
+#include "display/Ref.h"
 #include "fuzz/FuzzDisplay.h"
+#include "fuzz/SpriteCase.h"
 #include "sprites/KsSprites.h"
 #include "tools/pictures/BmpWriter.h"
 
 namespace {
 
 using zenk::fuzz::Display;
-
+using zenk::fuzz::MakeSurface;
+using zenk::fuzz::Pixels;
 using zenk::fuzz::SpriteOp;
 
 void Check(bool holds) {
@@ -41,24 +43,7 @@ std::int32_t Wrapped(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-
-struct SurfaceDeleter {
-    void operator()(zenk::IDirectDrawSurface* surface) const { surface->Release(); }
-};
-using Surface = std::unique_ptr<zenk::IDirectDrawSurface, SurfaceDeleter>;
-
-Surface MakeSurface(std::int32_t width, std::int32_t height) {
-    const zenk::DDSURFACEDESC desc = zenk::OffscreenDesc(static_cast<std::uint32_t>(width),
-                                                         static_cast<std::uint32_t>(height));
-    zenk::IDirectDrawSurface* surface = nullptr;
-    Check(Display().CreateSurface(&desc, &surface, nullptr) == zenk::DD_OK);
-    return Surface(surface);
-}
-
-std::vector<std::uint8_t> Pixels(const zenk::IDirectDrawSurface& surface) {
-    return {surface.Bits(), surface.Bits() + static_cast<std::size_t>(surface.Pitch()) *
-                                                 static_cast<std::size_t>(surface.Height())};
-}
+using Surface = zenk::Ref<zenk::IDirectDrawSurface>;
 
 // A sprite loaded from a picture file with black pixels for the key, and the pixels it holds.
 // Loading converts every colour to the palette, far slower than a step, so each picture is
@@ -97,15 +82,18 @@ private:
                 p[1] = black ? 0 : static_cast<std::uint8_t>(y * 40);
                 p[2] = black ? 0 : 255;
             }
-        Picture picture{folder_ + "/" + std::to_string(pictures_.size()) + ".bmp", width, height,
-                        {}, std::make_unique<zenk::TKsSprite>(&Display())};
+        Picture picture{folder_ + "/" + std::to_string(pictures_.size()) + ".bmp",
+                        width,
+                        height,
+                        {},
+                        std::make_unique<zenk::TKsSprite>(&Display())};
         zenk::pictures::WriteFileBytes(picture.path, zenk::pictures::EncodeBmp24(image));
         picture.sprite->LoadFromFile(picture.path);
         Check(picture.sprite->Width() == width && picture.sprite->Height() == height);
         // Drawn unkeyed onto a surface of its own size, the sprite shows its whole picture.
         picture.sprite->SetClipRect({0, 0, width, height});
         const Surface canvas = MakeSurface(width, height);
-        picture.sprite->Draw(canvas.get());
+        picture.sprite->Draw(canvas.Get());
         picture.pixels = Pixels(*canvas);
         pictures_.push_back(std::move(picture));
     }
@@ -149,11 +137,11 @@ void CheckDraw(zenk::TKsSprite& sprite, const Picture& picture, const Model& mod
     std::vector<std::uint8_t> expected = Pixels(destination);
     const zenk::TRect& clip = sprite.ClipRect();
     const std::int64_t left = std::max<std::int64_t>(clip.Left, sprite.X());
-    const std::int64_t right = std::min<std::int64_t>(clip.Right, std::int64_t{sprite.X()} +
-                                                                      picture.width);
+    const std::int64_t right =
+        std::min<std::int64_t>(clip.Right, std::int64_t{sprite.X()} + picture.width);
     const std::int64_t top = std::max<std::int64_t>(clip.Top, sprite.Y());
-    const std::int64_t bottom = std::min<std::int64_t>(clip.Bottom, std::int64_t{sprite.Y()} +
-                                                                        picture.height);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(clip.Bottom, std::int64_t{sprite.Y()} + picture.height);
     if (sprite.Visible())
         for (std::int64_t y = top; y < bottom; ++y)
             for (std::int64_t x = left; x < right; ++x) {
@@ -167,8 +155,8 @@ void CheckDraw(zenk::TKsSprite& sprite, const Picture& picture, const Model& mod
 }
 
 // The sprite after ClampToBounds(r), against where it was and how fast it went before.
-void CheckClamp(const zenk::TKsSprite& sprite, const zenk::TRect& r, std::int32_t x,
-                std::int32_t y, std::int32_t speedX, std::int32_t speedY) {
+void CheckClamp(const zenk::TKsSprite& sprite, const zenk::TRect& r, std::int32_t x, std::int32_t y,
+                std::int32_t speedX, std::int32_t speedY) {
     auto axis = [](std::int32_t now, std::int32_t before, std::int32_t speedNow,
                    std::int32_t speedBefore, std::int32_t low, std::int32_t high,
                    std::int32_t size) {
@@ -244,10 +232,18 @@ void SetMaxSpeed(zenk::TKsSprite& sprite, bool horizontal, std::int32_t value) {
 void Step(const zenk::fuzz::SpriteStep& step, zenk::TKsSprite& sprite, const Picture& picture,
           Model& model, zenk::IDirectDrawSurface& destination) {
     switch (step.op) {
-        case SpriteOp::Draw: CheckDraw(sprite, picture, model, destination); break;
-        case SpriteOp::Move: CheckMove(sprite, model); break;
-        case SpriteOp::ClampTo: Clamp(sprite, step.rect, model); break;
-        case SpriteOp::ClampToOwnBounds: Clamp(sprite, sprite.BoundsRect(), model); break;
+        case SpriteOp::Draw:
+            CheckDraw(sprite, picture, model, destination);
+            break;
+        case SpriteOp::Move:
+            CheckMove(sprite, model);
+            break;
+        case SpriteOp::ClampTo:
+            Clamp(sprite, step.rect, model);
+            break;
+        case SpriteOp::ClampToOwnBounds:
+            Clamp(sprite, sprite.BoundsRect(), model);
+            break;
         case SpriteOp::SetMaxSpeeds:
             SetMaxSpeed(sprite, true, step.a);
             SetMaxSpeed(sprite, false, step.b);
@@ -263,16 +259,23 @@ void Step(const zenk::fuzz::SpriteStep& step, zenk::TKsSprite& sprite, const Pic
         case SpriteOp::SetClip:
             sprite.SetClipRect(Within(step.rect, destination.Width(), destination.Height()));
             break;
-        case SpriteOp::SetBounds: sprite.SetBoundsRect(step.rect); break;
-        case SpriteOp::SetVisible: sprite.SetVisible((step.a & 1) != 0); break;
+        case SpriteOp::SetBounds:
+            sprite.SetBoundsRect(step.rect);
+            break;
+        case SpriteOp::SetVisible:
+            sprite.SetVisible((step.a & 1) != 0);
+            break;
         case SpriteOp::SetKey:
             model.keyed = (step.b & 1) == 0;
             model.key = static_cast<std::uint32_t>(step.a);
             if (model.key == zenk::NoColorKey) model.keyed = false;
             sprite.SetColorKey(model.keyed ? model.key : zenk::NoColorKey);
             break;
-        case SpriteOp::ClampOnLeave: model.clampOnLeave = (step.a & 1) != 0; break;
-        case SpriteOp::Count: break;
+        case SpriteOp::ClampOnLeave:
+            model.clampOnLeave = (step.a & 1) != 0;
+            break;
+        case SpriteOp::Count:
+            break;
     }
 }
 
@@ -284,9 +287,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zenk::fuzz::SpriteSetup setup = zenk::fuzz::ReadSpriteSetup(in);
     Picture& picture = pictures.At(setup.picture);
     const Surface destination = MakeSurface(setup.destinationWidth, setup.destinationHeight);
-    zenk::fuzz::FillPixels({destination->Bits(), static_cast<std::size_t>(setup.destinationWidth) *
-                                                     static_cast<std::size_t>(setup.destinationHeight)},
-                           setup.pixelSeed);
+    zenk::fuzz::FillPixels(
+        {destination->Bits(), static_cast<std::size_t>(setup.destinationWidth) *
+                                  static_cast<std::size_t>(setup.destinationHeight)},
+        setup.pixelSeed);
 
     // Every field back to a fresh sprite's, the clip and bounds the whole destination.
     Model model;

@@ -68,7 +68,6 @@ TKsSprite::TKsSprite(IDirectDraw* directDraw) : FDirectDraw(directDraw) {
 }
 
 TKsSprite::~TKsSprite() {
-    if (FSurface != nullptr) FSurface->Release();
     if (FManager != nullptr) FManager->Remove(this);
 }
 
@@ -76,10 +75,7 @@ void TKsSprite::LoadFromFile(const std::string& fileName) {
     TBitmap bitmap;
     // A failing load throws here, before anything of the sprite has changed.
     bitmap.LoadFromFile(fileName);
-    if (FSurface != nullptr) {
-        FSurface->Release();
-        FSurface = nullptr;
-    }
+    FSurface = {};  // the old picture goes even when no new surface comes
     FWidth = bitmap.Width();
     FHeight = bitmap.Height();
     if (FDirectDraw == nullptr) return;
@@ -87,8 +83,8 @@ void TKsSprite::LoadFromFile(const std::string& fileName) {
     const DDSURFACEDESC desc =
         OffscreenDesc(static_cast<std::uint32_t>(FWidth), static_cast<std::uint32_t>(FHeight));
     // A refused surface (an empty picture, say) leaves FSurface null: no picture to draw.
-    FDirectDraw->CreateSurface(&desc, &FSurface, nullptr);
-    if (FSurface == nullptr) return;
+    FDirectDraw->CreateSurface(&desc, FSurface.Put(), nullptr);
+    if (!FSurface) return;
 
     HDC dc = nullptr;
     FSurface->GetDC(&dc);
@@ -97,9 +93,7 @@ void TKsSprite::LoadFromFile(const std::string& fileName) {
 }
 
 void TKsSprite::SharePicture(const TKsSprite& other) {
-    // Taken before the old one goes, so that sharing with itself keeps the picture.
-    if (other.FSurface != nullptr) other.FSurface->AddRef();
-    if (FSurface != nullptr) FSurface->Release();
+    // Sharing with itself keeps the picture: the new reference is taken before the old goes.
     FSurface = other.FSurface;
     FWidth = other.FWidth;
     FHeight = other.FHeight;
@@ -107,7 +101,7 @@ void TKsSprite::SharePicture(const TKsSprite& other) {
 }
 
 void TKsSprite::Draw(IDirectDrawSurface* destination) {
-    if (FSurface == nullptr || !FVisible) return;
+    if (!FSurface || !FVisible) return;
     std::int64_t sourceLeft = 0;
     std::int64_t sourceTop = 0;
     std::int32_t x = FX;
@@ -131,7 +125,7 @@ void TKsSprite::Draw(IDirectDrawSurface* destination) {
     const TRect source{Saturated(sourceLeft), Saturated(sourceTop), Saturated(sourceRight),
                        Saturated(sourceBottom)};
     const std::uint32_t key = FColorKeyed ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY;
-    destination->BltFast(x, y, FSurface, &source, key | DDBLTFAST_WAIT);
+    destination->BltFast(x, y, FSurface.Get(), &source, key | DDBLTFAST_WAIT);
 }
 
 void TKsSprite::Move() {
@@ -183,7 +177,7 @@ void TKsSprite::SetColorKey(std::uint32_t key) {
     }
     FColorKeyed = true;
     // Without a surface only the flag changes; a later picture then needs its key set anew.
-    if (FSurface == nullptr) return;
+    if (!FSurface) return;
     const DDCOLORKEY range{key, key};
     FSurface->SetColorKey(DDCKEY_SRCBLT, &range);
 }

@@ -21,6 +21,7 @@
 
 #include "display/DirectDraw.h"
 #include "display/Rect.h"
+#include "display/Ref.h"
 #include "platform/Classes.h"
 
 namespace zenk {
@@ -106,9 +107,9 @@ private:
     std::int32_t FHeight = 0;
     std::int32_t FX = 0;  // left and top edge on the destination
     std::int32_t FY = 0;
-    IDirectDraw* FDirectDraw;                // held, not owned
-    IDirectDrawSurface* FSurface = nullptr;  // the picture; one reference held
-    bool FColorKeyed = false;                // Draw asks for the source colour key
+    IDirectDraw* FDirectDraw;          // held, not owned: no reference taken
+    Ref<IDirectDrawSurface> FSurface;  // the picture, or null; shared by SharePicture
+    bool FColorKeyed = false;          // Draw asks for the source colour key
     TKsSpriteEvent FOnMove;
     TKsSpriteEvent FOnLeave;
     bool FVisible = true;

@@ -3,31 +3,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace zenk::testing {
 
 void DisplayTest::SetUp() {
     window = host.CreateWindow(WindowSettings{});
-    ASSERT_EQ(DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
+    ASSERT_EQ(DirectDrawCreate(nullptr, directDraw.Put(), nullptr), DD_OK);
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);
-}
-
-void DisplayTest::TearDown() {
-    for (IDirectDrawSurface* surface : surfaces_) surface->Release();
-    if (directDraw != nullptr) directDraw->Release();
 }
 
 IDirectDrawSurface* DisplayTest::MakeSurface(std::int32_t width, std::int32_t height,
                                              std::uint8_t fill) {
     const DDSURFACEDESC desc =
         OffscreenDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    IDirectDrawSurface* surface = nullptr;
-    EXPECT_EQ(directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
-    if (surface == nullptr) return nullptr;
-    surfaces_.push_back(surface);
+    Ref<IDirectDrawSurface> surface;
+    EXPECT_EQ(directDraw->CreateSurface(&desc, surface.Put(), nullptr), DD_OK);
+    if (!surface) return nullptr;
     Fill(*surface, fill);
-    return surface;
+    return surfaces_.emplace_back(std::move(surface)).Get();
 }
 
 void Fill(IDirectDrawSurface& surface, std::uint8_t value) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/DirectDraw.h"
+#include "display/Ref.h"
 #include "host/HeadlessHost.h"
 
 namespace zenk::testing {
@@ -21,17 +23,16 @@ protected:
 class DisplayTest : public HostTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    // An off-screen surface of the given size, every pixel `fill`; the fixture releases it.
-    IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height,
-                                    std::uint8_t fill = 0);
+    // An off-screen surface of the given size, every pixel `fill`; the fixture holds it until
+    // the test ends.
+    IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height, std::uint8_t fill = 0);
 
-    IDirectDraw* directDraw = nullptr;
+    Ref<IDirectDraw> directDraw;
     WindowHandle window = 0;
 
 private:
-    std::vector<IDirectDrawSurface*> surfaces_;
+    std::vector<Ref<IDirectDrawSurface>> surfaces_;  // released before the display
 };
 
 // Sets every pixel of the surface to `value`.

@@ -2,6 +2,7 @@
 
 #include "display/DirectDraw.h"
 #include "display/Palette.h"
+#include "display/Ref.h"
 #include "tests/common/Fixtures.h"
 
 namespace zenk::testing {
@@ -11,8 +12,8 @@ using DirectDrawSetupTest = HostTest;
 
 TEST_F(DirectDrawSetupTest, TakesTheScreenAndGivesItBackWithTheLastRelease) {
     const WindowHandle window = host.CreateWindow({});
-    IDirectDraw* dd = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    Ref<IDirectDraw> dd;
+    ASSERT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
     DDSURFACEDESC mode;
     mode.dwSize = kSurfaceDescSize;
     EXPECT_TRUE(Failed(dd->GetDisplayMode(&mode)));
@@ -29,39 +30,37 @@ TEST_F(DirectDrawSetupTest, TakesTheScreenAndGivesItBackWithTheLastRelease) {
     EXPECT_EQ(dd->AddRef(), 2u);
     EXPECT_EQ(dd->Release(), 1u);
     EXPECT_TRUE(host.FullScreen());
-    EXPECT_EQ(dd->Release(), 0u);
+    EXPECT_EQ(dd.Detach()->Release(), 0u);
     EXPECT_FALSE(host.FullScreen());
 }
 
 TEST_F(DirectDrawSetupTest, RefusesWhatItCannotDo) {
-    IDirectDraw* dd = nullptr;
+    Ref<IDirectDraw> dd;
     struct GUID* someDevice = reinterpret_cast<GUID*>(&dd);
-    EXPECT_EQ(DirectDrawCreate(someDevice, &dd, nullptr), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(dd, nullptr);
+    EXPECT_EQ(DirectDrawCreate(someDevice, dd.Put(), nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_FALSE(dd);
     EXPECT_EQ(DirectDrawCreate(nullptr, nullptr, nullptr), DDERR_INVALIDPARAMS);
-    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
     // Exclusive mode needs a window, and the full-screen flag goes with it.
     EXPECT_EQ(dd->SetCooperativeLevel(0, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
     EXPECT_EQ(dd->SetCooperativeLevel(host.CreateWindow({}), DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
     // A primary needs a display mode.
-    IDirectDrawSurface* surface = nullptr;
+    Ref<IDirectDrawSurface> surface;
     const DDSURFACEDESC primary = FlippingPrimaryDesc();
-    EXPECT_TRUE(Failed(dd->CreateSurface(&primary, &surface, nullptr)));
-    EXPECT_EQ(surface, nullptr);
-    dd->Release();
+    EXPECT_TRUE(Failed(dd->CreateSurface(&primary, surface.Put(), nullptr)));
+    EXPECT_FALSE(surface);
 }
 
 TEST_F(DirectDrawSetupTest, FailedFullScreenLeavesNoModeSet) {
     host.SetFullScreenFails(true);
-    IDirectDraw* dd = nullptr;
-    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    Ref<IDirectDraw> dd;
+    ASSERT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
     ASSERT_EQ(dd->SetCooperativeLevel(host.CreateWindow({}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
               DD_OK);
     EXPECT_TRUE(Failed(dd->SetDisplayMode(640, 480, 8)));
     DDSURFACEDESC mode;
     mode.dwSize = kSurfaceDescSize;
     EXPECT_TRUE(Failed(dd->GetDisplayMode(&mode)));
-    dd->Release();
 }
 
 class SurfaceTest : public DisplayTest {};
@@ -71,31 +70,29 @@ TEST_F(SurfaceTest, OffscreenSizesOutsideTheLimitsAreRefused) {
         std::uint32_t width, height;
         bool made;
     };
-    const Case cases[] = {{640, 480, true}, {1, 1, true},         {0, 48, false},
-                          {64, 0, false},   {32769, 1, false},    {0xFFFFFFFF, 1, false},
+    const Case cases[] = {{640, 480, true},      {1, 1, true},      {0, 48, false},
+                          {64, 0, false},        {32769, 1, false}, {0xFFFFFFFF, 1, false},
                           {32768, 32768, false}, {8192, 8192, true}};
     for (const Case& c : cases) {
         const DDSURFACEDESC desc = OffscreenDesc(c.width, c.height);
-        IDirectDrawSurface* surface = nullptr;
-        const HRESULT result = directDraw->CreateSurface(&desc, &surface, nullptr);
+        Ref<IDirectDrawSurface> surface;
+        const HRESULT result = directDraw->CreateSurface(&desc, surface.Put(), nullptr);
         EXPECT_EQ(!Failed(result), c.made) << c.width << "x" << c.height;
-        EXPECT_EQ(surface != nullptr, c.made);
-        if (surface != nullptr) surface->Release();
+        EXPECT_EQ(static_cast<bool>(surface), c.made);
     }
 }
 
 TEST_F(SurfaceTest, BackgroundDescriptionWithAStrayBackBufferCountIsAPlainSurface) {
     DDSURFACEDESC desc = OffscreenDesc(640, 480);
     desc.dwBackBufferCount = 1;  // not named in dwFlags, so not a chain
-    IDirectDrawSurface* surface = nullptr;
-    ASSERT_EQ(directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    Ref<IDirectDrawSurface> surface;
+    ASSERT_EQ(directDraw->CreateSurface(&desc, surface.Put(), nullptr), DD_OK);
     DDSCAPS caps{DDSCAPS_BACKBUFFER};
     IDirectDrawSurface* attached = nullptr;
     EXPECT_EQ(surface->GetAttachedSurface(&caps, &attached), DDERR_NOTFOUND);
     EXPECT_EQ(surface->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
     EXPECT_EQ(surface->Width(), 640);
     EXPECT_EQ(surface->Height(), 480);
-    surface->Release();
 }
 
 class FlipTest : public DisplayTest {
@@ -103,16 +100,12 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         const DDSURFACEDESC desc = FlippingPrimaryDesc();
-        ASSERT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        ASSERT_EQ(directDraw->CreateSurface(&desc, primary.Put(), nullptr), DD_OK);
         DDSCAPS caps{DDSCAPS_BACKBUFFER};
         ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
     }
-    void TearDown() override {
-        primary->Release();
-        DisplayTest::TearDown();
-    }
-    IDirectDrawSurface* primary = nullptr;
-    IDirectDrawSurface* back = nullptr;
+    Ref<IDirectDrawSurface> primary;
+    IDirectDrawSurface* back = nullptr;  // the chain's, not released on its own
 };
 
 TEST_F(FlipTest, ShowsTheBackBufferAndSwapsTheChain) {
@@ -152,7 +145,7 @@ TEST_F(FlipTest, BackBufferDiesWithThePrimary) {
     EXPECT_EQ(primary->Release(), 1u);
     // Only the chain is flippable, and only to its own back buffer.
     EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
-    EXPECT_EQ(primary->Flip(primary, DDFLIP_WAIT), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(primary->Flip(primary.Get(), DDFLIP_WAIT), DDERR_INVALIDPARAMS);
 }
 
 TEST_F(SurfaceTest, DeviceContextViewsThePixelsOnceAtATime) {

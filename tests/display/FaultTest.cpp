@@ -6,6 +6,7 @@
 
 #include "display/DirectDraw.h"
 #include "display/Palette.h"
+#include "display/Ref.h"
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
 #include "platform/Forms.h"
@@ -20,24 +21,22 @@ using SurfaceRefusalTest = DisplayTest;
 TEST_F(SurfaceRefusalTest, ARefusedRequestMakesNoSurfaceAndTheNextOneIsMadeAgain) {
     host.FailSurfaceRequest(host.SurfaceRequests() + 2);
     const DDSURFACEDESC desc = OffscreenDesc(64, 48);
-    IDirectDrawSurface* made[3] = {};
-    const HRESULT results[3] = {directDraw->CreateSurface(&desc, &made[0], nullptr),
-                                directDraw->CreateSurface(&desc, &made[1], nullptr),
-                                directDraw->CreateSurface(&desc, &made[2], nullptr)};
+    Ref<IDirectDrawSurface> made[3];
+    const HRESULT results[3] = {directDraw->CreateSurface(&desc, made[0].Put(), nullptr),
+                                directDraw->CreateSurface(&desc, made[1].Put(), nullptr),
+                                directDraw->CreateSurface(&desc, made[2].Put(), nullptr)};
     EXPECT_EQ(results[0], DD_OK);
     EXPECT_EQ(results[1], DDERR_OUTOFMEMORY);
-    EXPECT_EQ(made[1], nullptr);
+    EXPECT_FALSE(made[1]);
     EXPECT_EQ(results[2], DD_OK);
-    for (IDirectDrawSurface* surface : made)
-        if (surface != nullptr) surface->Release();
 }
 
 TEST_F(SurfaceRefusalTest, ARefusedPrimaryLeavesTheScreenTakenAndNoChain) {
     host.SetSurfaceFails(true);
     const DDSURFACEDESC desc = FlippingPrimaryDesc();
-    IDirectDrawSurface* primary = nullptr;
-    EXPECT_EQ(directDraw->CreateSurface(&desc, &primary, nullptr), DDERR_OUTOFMEMORY);
-    EXPECT_EQ(primary, nullptr);
+    Ref<IDirectDrawSurface> primary;
+    EXPECT_EQ(directDraw->CreateSurface(&desc, primary.Put(), nullptr), DDERR_OUTOFMEMORY);
+    EXPECT_FALSE(primary);
     EXPECT_TRUE(host.FullScreen());
 }
 
@@ -136,19 +135,18 @@ TEST_P(GameFaultTest, TheMissingObjectStaysUnusedAndTheRestIsShown) {
 // background, the ship.
 INSTANTIATE_TEST_SUITE_P(
     Display, GameFaultTest,
-    ::testing::Values(
-        Fault{"NoWindow", [](HeadlessHost& h) { h.SetWindowFails(true); }, Shows::Nothing,
-              false, true},
-        Fault{"NoFullScreen", [](HeadlessHost& h) { h.SetFullScreenFails(true); },
-              Shows::Nothing, false, true},
-        Fault{"NoPrimary", [](HeadlessHost& h) { h.FailSurfaceRequest(1); }, Shows::Nothing,
-              false, true},
-        Fault{"NoBackground", [](HeadlessHost& h) { h.FailSurfaceRequest(2); },
-              Shows::ShipOnBlack, true, false},
-        Fault{"NoShipSurface", [](HeadlessHost& h) { h.FailSurfaceRequest(3); },
-              Shows::ScrollingBackground, true, true},
-        Fault{"NoSurfaceAtAll", [](HeadlessHost& h) { h.SetSurfaceFails(true); },
-              Shows::Nothing, false, false}),
+    ::testing::Values(Fault{"NoWindow", [](HeadlessHost& h) { h.SetWindowFails(true); },
+                            Shows::Nothing, false, true},
+                      Fault{"NoFullScreen", [](HeadlessHost& h) { h.SetFullScreenFails(true); },
+                            Shows::Nothing, false, true},
+                      Fault{"NoPrimary", [](HeadlessHost& h) { h.FailSurfaceRequest(1); },
+                            Shows::Nothing, false, true},
+                      Fault{"NoBackground", [](HeadlessHost& h) { h.FailSurfaceRequest(2); },
+                            Shows::ShipOnBlack, true, false},
+                      Fault{"NoShipSurface", [](HeadlessHost& h) { h.FailSurfaceRequest(3); },
+                            Shows::ScrollingBackground, true, true},
+                      Fault{"NoSurfaceAtAll", [](HeadlessHost& h) { h.SetSurfaceFails(true); },
+                            Shows::Nothing, false, false}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "display/Ref.h"
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
 #include "platform/Forms.h"
@@ -105,23 +106,25 @@ TEST_F(GameTest, ALostPrimaryBeepsRestoresAndTheFrameGoesOn) {
 }
 
 TEST_F(GameTest, TeardownReleasesEachDisplayObjectOnceAfterTheSprites) {
-    IDirectDraw* directDraw = nullptr;
-    IDirectDrawSurface* primary = nullptr;
-    IDirectDrawSurface* backgroundSurface = nullptr;
+    // A reference of the test's own to each, so each outlives the game by exactly that one.
+    Ref<IDirectDraw> directDraw;
+    Ref<IDirectDrawSurface> primary;
+    Ref<IDirectDrawSurface> backgroundSurface;
+    auto share = [](auto& ref, auto* object) {
+        object->AddRef();
+        ref.Attach(object);
+    };
     RunUntilPages(1, [&] {
-        if (directDraw == nullptr && Form1 != nullptr && Form1->Primary() != nullptr) {
-            directDraw = Form1->DirectDraw();
-            primary = Form1->Primary();
-            backgroundSurface = Form1->Background();
-            directDraw->AddRef();
-            primary->AddRef();
-            backgroundSurface->AddRef();
+        if (!directDraw && Form1 != nullptr && Form1->Primary() != nullptr) {
+            share(directDraw, Form1->DirectDraw());
+            share(primary, Form1->Primary());
+            share(backgroundSurface, Form1->Background());
         }
     });
-    ASSERT_NE(directDraw, nullptr);
-    EXPECT_EQ(primary->Release(), 0u);
-    EXPECT_EQ(backgroundSurface->Release(), 0u);
-    EXPECT_EQ(directDraw->Release(), 0u);
+    ASSERT_TRUE(directDraw);
+    EXPECT_EQ(primary.Detach()->Release(), 0u);
+    EXPECT_EQ(backgroundSurface.Detach()->Release(), 0u);
+    EXPECT_EQ(directDraw.Detach()->Release(), 0u);
 }
 
 TEST_F(GameTest, ASmallerBackgroundFillsTheTopLeftAndLeavesTheRestWhite) {

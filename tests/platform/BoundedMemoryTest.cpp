@@ -244,7 +244,7 @@ TEST_P(LargeBitmapTest, LoadsWholeIntoABitmap) {
 // Drawn into each corner of the screen in turn, the sprite shows its own corner there.
 TEST_P(LargeBitmapTest, LoadsWholeIntoASprite) {
     const LargeBitmap& b = GetParam();
-    TKsSprite sprite(directDraw);
+    TKsSprite sprite(directDraw.Get());
     const std::int64_t peak = PeakGrowth([&] { sprite.LoadFromFile(path); });
     EXPECT_LT(peak, kPeakLimit) << "peak growth " << (peak >> 20) << " MiB";
     ASSERT_EQ(sprite.Width(), b.width);

@@ -129,7 +129,7 @@ TEST_F(SpriteDrawTest, InvisibleSpriteDrawsNothing) {
 }
 
 TEST_F(SpriteDrawTest, SpriteWithoutPictureDrawsNothing) {
-    TKsSprite bare(directDraw);
+    TKsSprite bare(directDraw.Get());
     bare.SetColorKey(kPaletteBlack);
     bare.Draw(screen);
     EXPECT_TRUE(ShowsBlits(*screen, {}));
@@ -194,7 +194,7 @@ TEST_F(SpriteDrawTest, ReloadReplacesPictureAndDropsItsKey) {
 
 TEST_F(SpriteDrawTest, SharedPictureOutlivesItsLoaderAndCarriesOneKey) {
     sprite->SetColorKey(kPaletteBlack);
-    TKsSprite twin(directDraw);
+    TKsSprite twin(directDraw.Get());
     twin.SharePicture(*sprite);
     EXPECT_EQ(twin.Width(), 64);
     EXPECT_EQ(twin.Height(), 48);
@@ -216,7 +216,7 @@ TEST_F(SpriteDrawTest, SharedPictureOutlivesItsLoaderAndCarriesOneKey) {
 }
 
 TEST_F(SpriteDrawTest, LoadingAfterSharingLeavesTheOtherSpritesPicture) {
-    TKsSprite twin(directDraw);
+    TKsSprite twin(directDraw.Get());
     twin.SharePicture(*sprite);
     const IndexedPicture second = SolidPicture(8, 8, 5);
     twin.LoadFromFile(WritePicture("second.bmp", second));
@@ -231,7 +231,7 @@ TEST_F(SpriteDrawTest, SharingWithItselfKeepsThePictureAndWithABareSpriteDropsIt
     DrawOnce();
     EXPECT_TRUE(ShowsBlits(*screen, {Whole(0, 0)}));
 
-    const TKsSprite bare(directDraw);
+    const TKsSprite bare(directDraw.Get());
     sprite->SharePicture(bare);
     EXPECT_EQ(sprite->Width(), 0);
     EXPECT_EQ(sprite->Height(), 0);

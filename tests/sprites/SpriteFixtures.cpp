@@ -66,7 +66,7 @@ std::string SpriteTest::WritePicture(const std::string& name, const IndexedPictu
 }
 
 TKsSprite* SpriteTest::NewSprite(const IndexedPicture& picture) {
-    auto* sprite = new TKsSprite(directDraw);
+    auto* sprite = new TKsSprite(directDraw.Get());
     sprite->LoadFromFile(WritePicture("sprite" + std::to_string(++spriteFiles_) + ".bmp", picture));
     return sprite;
 }

@@ -31,7 +31,7 @@ private:
 class SpriteManagerTest : public SpriteTest {
 protected:
     LoggedSprite* NewLogged(const std::string& name) {
-        return new LoggedSprite(directDraw, name, log);
+        return new LoggedSprite(directDraw.Get(), name, log);
     }
 
     // Three logged sprites added in turn to `manager`.

@@ -182,7 +182,7 @@ TEST_F(SpriteMoveTest, BoundsTestDoesNotWrapNearTheLimits) {
 }
 
 TEST_F(SpriteMoveTest, SpriteWithoutPictureIsAPoint) {
-    TKsSprite point(directDraw);
+    TKsSprite point(directDraw.Get());
     point.SetX(640);
     point.SetY(480);
     EXPECT_FALSE(point.IsOutside(point.BoundsRect()));
