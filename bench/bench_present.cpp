@@ -16,8 +16,8 @@
 #include "bench/BenchSupport.h"
 #include "display/Palette.h"
 #include "game/Salvek1.h"
-#include "platform/Forms.h"
 #include "host/PageConvert.h"
+#include "platform/Forms.h"
 
 namespace zenk::bench {
 namespace {
@@ -140,10 +140,12 @@ BENCHMARK(BM_Present_Sdl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 Ratio FrameVersusBudget() {
-    return {"frame_vs_budget", [](const RunTimes& times) {
+    return {"frame_vs_budget",
+            [](const RunTimes& times) {
                 const double frame = times.Seconds("BM_Frame");
                 return frame > 0 ? kFrameBudgetSeconds / frame : 0;
-            }};
+            },
+            {}};
 }
 
 }  // namespace
