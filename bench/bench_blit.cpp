@@ -1,7 +1,8 @@
 // The blitter against its limit and against SDL: a whole 640 x 480 page copied opaque, the
 // game's ship drawn colour-keyed (without and with SDL's run-length acceleration), ten thousand
 // ships at scattered positions, and how the sprite manager's frame scales from 10 to 10,000
-// sprites. Both sides draw onto a 640 x 480 8-bit page in the display palette.
+// sprites. Both sides draw onto a 640 x 480 8-bit page in the display palette, starting from
+// the same noise; before the timing, each pair's pages must come out byte for byte alike.
 
 #include <benchmark/benchmark.h>
 
