@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -81,8 +82,14 @@ void Stamp(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-Ratio PeerOverOurs(const std::string& name, const std::string& ours, const std::string& peer) {
-    return {name, [ours, peer](const RunTimes& times) { return times.PairedQuotient(peer, ours); }};
+Ratio PeerOverOurs(const std::string& name, const std::string& ours, const std::string& peer,
+                   std::function<Outputs()> outputs) {
+    return {name, [ours, peer](const RunTimes& times) { return times.PairedQuotient(peer, ours); },
+            std::move(outputs)};
+}
+
+Ratio FloorOverOurs(const std::string& name, const std::string& ours, const std::string& floor) {
+    return PeerOverOurs(name, ours, floor, {});
 }
 
 namespace {
@@ -136,11 +143,36 @@ void PrintTable(const RunTimes& times) {
     }
 }
 
+// Whether the pair's two sides left the same pixels; says where they part when not.
+bool SameOutputs(const Ratio& ratio) {
+    if (!ratio.outputs) return true;
+    const Outputs outputs = ratio.outputs();
+    if (outputs.ours == outputs.peer && !outputs.ours.empty()) return true;
+    const auto parted = std::mismatch(outputs.ours.begin(), outputs.ours.end(),
+                                      outputs.peer.begin(), outputs.peer.end());
+    std::cerr << "pair " << ratio.name << ": ours and the peer's pixels differ ("
+              << outputs.ours.size() << " and " << outputs.peer.size()
+              << " bytes, first difference at byte " << parted.first - outputs.ours.begin()
+              << ")\n";
+    return false;
+}
+
+void RemoveScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder(), ignored);
+}
+
 }  // namespace
 
 int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bool allSame = true;
+    for (const Ratio& ratio : ratios) allSame = SameOutputs(ratio) && allSame;
+    if (!allSame) {
+        RemoveScratch();
+        return 1;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -151,9 +183,17 @@ int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
             std::cout << "ratio " << ratio.name << " " << std::fixed << std::setprecision(2)
                       << value << "\n";
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder(), ignored);
+    RemoveScratch();
     return 0;
+}
+
+std::vector<std::uint8_t> PackedRows(const void* bits, std::ptrdiff_t pitch, std::size_t rowBytes,
+                                     std::int32_t height) {
+    std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(std::max(height, 0)));
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(packed.data() + rowBytes * static_cast<std::size_t>(y),
+                    static_cast<const std::uint8_t*>(bits) + pitch * y, rowBytes);
+    return packed;
 }
 
 std::string DataFile(const std::string& name) { return std::string(ZENK_DATA_DIR) + "/" + name; }
@@ -184,6 +224,23 @@ Display::Display() {
 Display::~Display() {
     primary_->Release();
     directDraw_->Release();
+}
+
+namespace {
+
+// The packed rows spread out to rows `pitch` bytes apart: PackedRows undone.
+void UnpackRows(const std::vector<std::uint8_t>& packed, void* bits, std::ptrdiff_t pitch,
+                std::size_t rowBytes, std::int32_t height) {
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(bits) + pitch * y,
+                    packed.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+}
+
+}  // namespace
+
+void Fill(IDirectDrawSurface& surface, const std::vector<std::uint8_t>& pixels) {
+    UnpackRows(pixels, surface.Bits(), surface.Pitch(), static_cast<std::size_t>(surface.Width()),
+               surface.Height());
 }
 
 IDirectDrawSurface* Display::MakeSurface(std::int32_t width, std::int32_t height) const {
@@ -228,14 +285,35 @@ SDL_Palette* SdlDisplayPalette() {
 }
 
 SDL_Surface* SdlCopy(const IDirectDrawSurface& surface) {
-    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, surface.Width(), surface.Height(), 8,
-                                                       SDL_PIXELFORMAT_INDEX8);
+    return SdlIndexed(Pixels(surface), surface.Width(), surface.Height());
+}
+
+SDL_Surface* SdlIndexed(const std::vector<std::uint8_t>& pixels, std::int32_t width,
+                        std::int32_t height) {
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
     if (copy == nullptr) throw std::runtime_error(SDL_GetError());
     SDL_SetSurfacePalette(copy, SdlDisplayPalette());
-    for (std::int32_t y = 0; y < surface.Height(); ++y)
-        std::copy_n(surface.Bits() + static_cast<std::ptrdiff_t>(y) * surface.Pitch(),
-                    surface.Width(), static_cast<Uint8*>(copy->pixels) + y * copy->pitch);
+    UnpackRows(pixels, copy->pixels, copy->pitch, static_cast<std::size_t>(width), height);
     return copy;
+}
+
+std::vector<std::uint8_t> Pixels(const SDL_Surface& surface) {
+    return PackedRows(surface.pixels, surface.pitch,
+                      static_cast<std::size_t>(surface.w) * surface.format->BytesPerPixel,
+                      surface.h);
+}
+
+std::vector<std::uint8_t> Pixels(const IDirectDrawSurface& surface) {
+    return PackedRows(surface.Bits(), surface.Pitch(), static_cast<std::size_t>(surface.Width()),
+                      surface.Height());
+}
+
+std::vector<std::uint8_t> Rgb24(SDL_Surface& surface) {
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGB24, 0);
+    if (rgb == nullptr) throw std::runtime_error(SDL_GetError());
+    std::vector<std::uint8_t> pixels = Pixels(*rgb);
+    SDL_FreeSurface(rgb);
+    return pixels;
 }
 
 std::vector<SDL_Point> ScatteredPositions(std::int32_t count, std::int32_t width,

@@ -4,7 +4,9 @@
 //
 // Every program runs its pairs in one process (interleaved when asked) and ends with one
 // `ratio NAME VALUE` line per comparison: the peer's time over ours for the same work, the
-// median over repetitions paired in time, so above 1 means we are faster.
+// median over repetitions paired in time, so above 1 means we are faster. Before any timing,
+// both sides of every pair do their work once and must leave the same pixels: a peer that
+// does less, or other work, would make the ratio meaningless.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -54,18 +56,38 @@ private:
 // pair that a ratio reads calls it after its loop.
 void Stamp(benchmark::State& state);
 
+// What the two sides of a pair left, in one format, to be compared byte for byte.
+struct Outputs {
+    std::vector<std::uint8_t> ours;
+    std::vector<std::uint8_t> peer;
+};
+
 struct Ratio {
     std::string name;
     // The value from the runs; not printed when it is not a positive number.
     std::function<double(const RunTimes&)> value;
+    // Both sides' pixels, made once before the timing; empty for a floor or a budget, which
+    // make none.
+    std::function<Outputs()> outputs;
 };
 
-// The peer's time over ours, repetition by repetition (PairedQuotient).
+// The peer's time over ours, repetition by repetition (PairedQuotient), for a peer that
+// leaves the same pixels as ours.
 [[nodiscard]] Ratio PeerOverOurs(const std::string& name, const std::string& ours,
-                                 const std::string& peer);
+                                 const std::string& peer, std::function<Outputs()> outputs);
+// The same for a floor: less work than ours (a memset of the bytes we write) with no pixels to
+// compare.
+[[nodiscard]] Ratio FloorOverOurs(const std::string& name, const std::string& ours,
+                                  const std::string& floor);
 
-// Runs the registered benchmarks, then prints a table of their medians and the ratio lines.
+// Checks every pair's outputs, then runs the registered benchmarks and prints a table of their
+// medians and the ratio lines. A pair whose sides disagree is named on stderr, and the run
+// ends with 1 before any timing.
 int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
+
+// `height` rows of `rowBytes` from rows `pitch` bytes apart, packed.
+[[nodiscard]] std::vector<std::uint8_t> PackedRows(const void* bits, std::ptrdiff_t pitch,
+                                                   std::size_t rowBytes, std::int32_t height);
 
 // --- the game's pictures ---
 inline constexpr std::int32_t kPageWidth = 640;
@@ -96,6 +118,9 @@ private:
     IDirectDrawSurface* backBuffer_ = nullptr;
 };
 
+// Every pixel of the surface, from packed rows of its size.
+void Fill(IDirectDrawSurface& surface, const std::vector<std::uint8_t>& pixels);
+
 // --- SDL's side ---
 // SDL's video on the dummy driver, for the process.
 void StartSdlVideo();
@@ -103,6 +128,15 @@ void StartSdlVideo();
 [[nodiscard]] SDL_Palette* SdlDisplayPalette();
 // An 8-bit SDL surface in the display palette holding a copy of the surface's pixels.
 [[nodiscard]] SDL_Surface* SdlCopy(const IDirectDrawSurface& surface);
+// An 8-bit SDL surface in the display palette holding packed rows of the given size.
+[[nodiscard]] SDL_Surface* SdlIndexed(const std::vector<std::uint8_t>& pixels, std::int32_t width,
+                                      std::int32_t height);
+// The surface's pixels, packed rows, in its own format.
+[[nodiscard]] std::vector<std::uint8_t> Pixels(const SDL_Surface& surface);
+[[nodiscard]] std::vector<std::uint8_t> Pixels(const IDirectDrawSurface& surface);
+// The surface's pixels as packed red, green, blue bytes: a format both sides of a pair can
+// be brought to when they keep pixels differently.
+[[nodiscard]] std::vector<std::uint8_t> Rgb24(SDL_Surface& surface);
 
 // Scattered top-left corners for `count` pictures of the given size on the page, some of them
 // partly off it, the same for every caller.

@@ -1,11 +1,13 @@
 // The blitter against its limit and against SDL: a whole 640 x 480 page copied opaque, the
 // game's ship drawn colour-keyed (without and with SDL's run-length acceleration), ten thousand
 // ships at scattered positions, and how the sprite manager's frame scales from 10 to 10,000
-// sprites. Both sides draw onto a 640 x 480 8-bit page in the display palette.
+// sprites. Both sides draw onto a 640 x 480 8-bit page in the display palette, starting from
+// the same noise; before the timing, each pair's pages must come out byte for byte alike.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -23,12 +25,20 @@ constexpr std::int32_t kManyShips = 10'000;
 
 Display* gDisplay = nullptr;
 
-// A page-sized surface with every byte set, as the game's background is.
+constexpr unsigned kPictureSeed = 1;
+constexpr unsigned kBackdropSeed = 2;
+
+// Page-sized bytes, every one set, as the game's background is.
+std::vector<std::uint8_t> Noise(unsigned seed) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kPageWidth) * kPageHeight);
+    std::mt19937 random(seed);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
 IDirectDrawSurface* FullPicture() {
     IDirectDrawSurface* picture = gDisplay->MakeSurface(kPageWidth, kPageHeight);
-    std::mt19937 random(1);
-    for (std::int32_t i = 0; i < kPageWidth * kPageHeight; ++i)
-        picture->Bits()[i] = static_cast<std::uint8_t>(random());
+    Fill(*picture, Noise(kPictureSeed));
     return picture;
 }
 
@@ -39,12 +49,8 @@ IDirectDrawSurface* KeyedShip() {
     return ship;
 }
 
-SDL_Surface* SdlPage() {
-    SDL_Surface* page =
-        SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 8, SDL_PIXELFORMAT_INDEX8);
-    SDL_SetSurfacePalette(page, SdlDisplayPalette());
-    return page;
-}
+// SDL's page, starting as the back buffer does in the checks.
+SDL_Surface* SdlPage() { return SdlIndexed(Noise(kBackdropSeed), kPageWidth, kPageHeight); }
 
 SDL_Surface* SdlShip(bool runLengths) {
     IDirectDrawSurface* ship = KeyedShip();
@@ -60,14 +66,52 @@ void Blit(benchmark::State& state, SDL_Surface* from, SDL_Surface* to, SDL_Point
     if (SDL_BlitSurface(from, nullptr, to, &where) != 0) state.SkipWithError(SDL_GetError());
 }
 
+// --- what each side leaves, for the checks ---
+
+// The back buffer after `draw` on the backdrop.
+std::vector<std::uint8_t> OurPageAfter(const std::function<void(IDirectDrawSurface*)>& draw) {
+    Fill(*gDisplay->BackBuffer(), Noise(kBackdropSeed));
+    draw(gDisplay->BackBuffer());
+    return Pixels(*gDisplay->BackBuffer());
+}
+
+// SDL's page after `draw` on the same backdrop.
+std::vector<std::uint8_t> SdlPageAfter(const std::function<void(SDL_Surface*)>& draw) {
+    SDL_Surface* page = SdlPage();
+    draw(page);
+    std::vector<std::uint8_t> pixels = Pixels(*page);
+    SDL_FreeSurface(page);
+    return pixels;
+}
+
+// The picture blitted whole onto SDL's page, keyed if it has a key.
+std::vector<std::uint8_t> SdlPageWith(SDL_Surface* picture, SDL_Point at) {
+    std::vector<std::uint8_t> pixels = SdlPageAfter([&](SDL_Surface* page) {
+        SDL_Rect where{at.x, at.y, 0, 0};
+        SDL_BlitSurface(picture, nullptr, page, &where);
+    });
+    SDL_FreeSurface(picture);
+    return pixels;
+}
+
 // --- a whole page, opaque ---
+
+HRESULT BltOpaque(IDirectDrawSurface* page, IDirectDrawSurface* picture) {
+    return page->BltFast(0, 0, picture, nullptr, DDBLTFAST_WAIT);
+}
+
+// The opaque page's fastest copy: one memcpy, which needs both sides' rows contiguous.
+bool CopyWhole(const IDirectDrawSurface& picture, std::uint8_t* to, std::int32_t toPitch) {
+    if (picture.Pitch() != picture.Width() || toPitch != picture.Width()) return false;
+    std::memcpy(to, picture.Bits(), static_cast<std::size_t>(picture.Width()) * picture.Height());
+    return true;
+}
 
 void BM_Opaque_Ours(benchmark::State& state) {
     IDirectDrawSurface* picture = FullPicture();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
-        if (page->BltFast(0, 0, picture, nullptr, DDBLTFAST_WAIT) != DD_OK)
-            state.SkipWithError("BltFast failed");
+        if (BltOpaque(page, picture) != DD_OK) state.SkipWithError("BltFast failed");
         benchmark::ClobberMemory();
     }
     Stamp(state);
@@ -78,12 +122,26 @@ void BM_Opaque_Memcpy(benchmark::State& state) {
     IDirectDrawSurface* picture = FullPicture();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
+        if (!CopyWhole(*picture, page->Bits(), page->Pitch())) {
+            state.SkipWithError("rows not contiguous");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    Stamp(state);
+    picture->Release();
+}
+
+// A row at a time, as a copy between surfaces of other pitches would have to go.
+void BM_Opaque_MemcpyRows(benchmark::State& state) {
+    IDirectDrawSurface* picture = FullPicture();
+    IDirectDrawSurface* page = gDisplay->BackBuffer();
+    for (auto _ : state) {
         for (std::int32_t y = 0; y < kPageHeight; ++y)
             std::memcpy(page->Bits() + y * page->Pitch(), picture->Bits() + y * picture->Pitch(),
                         kPageWidth);
         benchmark::ClobberMemory();
     }
-    Stamp(state);
     picture->Release();
 }
 
@@ -101,15 +159,40 @@ void BM_Opaque_Sdl(benchmark::State& state) {
     SDL_FreeSurface(from);
 }
 
+std::vector<std::uint8_t> OurOpaquePage() {
+    IDirectDrawSurface* picture = FullPicture();
+    std::vector<std::uint8_t> pixels =
+        OurPageAfter([picture](IDirectDrawSurface* page) { BltOpaque(page, picture); });
+    picture->Release();
+    return pixels;
+}
+
+Outputs OpaqueVersusMemcpy() {
+    IDirectDrawSurface* picture = FullPicture();
+    std::vector<std::uint8_t> copied(static_cast<std::size_t>(kPageWidth) * kPageHeight);
+    if (!CopyWhole(*picture, copied.data(), kPageWidth)) copied.clear();
+    picture->Release();
+    return {OurOpaquePage(), copied};
+}
+
+Outputs OpaqueVersusSdl() {
+    IDirectDrawSurface* picture = FullPicture();
+    SDL_Surface* from = SdlCopy(*picture);
+    picture->Release();
+    return {OurOpaquePage(), SdlPageWith(from, {0, 0})};
+}
+
 // --- the ship, keyed ---
+
+HRESULT BltShip(IDirectDrawSurface* page, IDirectDrawSurface* ship) {
+    return page->BltFast(kShipX, kShipY, ship, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
+}
 
 void BM_Keyed_Ours(benchmark::State& state) {
     IDirectDrawSurface* ship = KeyedShip();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
-        if (page->BltFast(kShipX, kShipY, ship, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT) !=
-            DD_OK)
-            state.SkipWithError("BltFast failed");
+        if (BltShip(page, ship) != DD_OK) state.SkipWithError("BltFast failed");
         benchmark::ClobberMemory();
     }
     Stamp(state);
@@ -152,6 +235,14 @@ void KeyedSdl(benchmark::State& state, bool runLengths) {
 
 void BM_Keyed_Sdl(benchmark::State& state) { KeyedSdl(state, false); }
 void BM_Keyed_SdlRle(benchmark::State& state) { KeyedSdl(state, true); }
+
+Outputs KeyedVersusSdl(bool runLengths) {
+    IDirectDrawSurface* ship = KeyedShip();
+    std::vector<std::uint8_t> ours =
+        OurPageAfter([ship](IDirectDrawSurface* page) { BltShip(page, ship); });
+    ship->Release();
+    return {ours, SdlPageWith(SdlShip(runLengths), {kShipX, kShipY})};
+}
 
 // --- many ships ---
 
@@ -255,6 +346,19 @@ void BM_Many_SdlRle(benchmark::State& state) {
     SDL_FreeSurface(ship);
 }
 
+Outputs ManyVersusSdl() {
+    SDL_Surface* ship = SdlShip(true);
+    Outputs outputs{OurPageAfter([](IDirectDrawSurface* page) { gFleets->still->DrawAll(page); }),
+                    SdlPageAfter([ship](SDL_Surface* page) {
+                        for (const SDL_Point& p : ManyPositions()) {
+                            SDL_Rect where{p.x, p.y, 0, 0};
+                            SDL_BlitSurface(ship, nullptr, page, &where);
+                        }
+                    })};
+    SDL_FreeSurface(ship);
+    return outputs;
+}
+
 // What reading the ten thousand ships' own pictures costs alone: one load per cache line of as
 // many separately allocated 64 x 48 buffers, the floor under BM_Many_OwnPictures, which a
 // shared picture in the cache never pays.
@@ -289,6 +393,7 @@ void BM_Sprites_OwnPictures(benchmark::State& state) { Frames(state, *gFleets->m
 
 BENCHMARK(BM_Opaque_Ours);
 BENCHMARK(BM_Opaque_Memcpy);
+BENCHMARK(BM_Opaque_MemcpyRows);
 BENCHMARK(BM_Opaque_Sdl);
 BENCHMARK(BM_Keyed_Ours);
 BENCHMARK(BM_KeyedPath)->DenseRange(0, 3)->ArgName("path");
@@ -303,9 +408,11 @@ BENCHMARK(BM_Sprites_OwnPictures)->Arg(kManyShips)->Unit(benchmark::kMicrosecond
 
 // Per-sprite time at 10 over that at 10,000: 1 means the frame grows linearly.
 Ratio SpritesLinear() {
-    return {"sprites_linear", [](const RunTimes& times) {
+    return {"sprites_linear",
+            [](const RunTimes& times) {
                 return times.PairedQuotient("BM_Sprites/10", "BM_Sprites/10000") * kManyShips / 10;
-            }};
+            },
+            {}};
 }
 
 }  // namespace
@@ -321,11 +428,14 @@ int main(int argc, char** argv) {
     StartSdlVideo();
     const int result = RunAndPrintRatios(
         argc, argv,
-        {PeerOverOurs("opaque_vs_memcpy", "BM_Opaque_Ours", "BM_Opaque_Memcpy"),
-         PeerOverOurs("opaque_vs_sdl", "BM_Opaque_Ours", "BM_Opaque_Sdl"),
-         PeerOverOurs("keyed_vs_sdl", "BM_Keyed_Ours", "BM_Keyed_Sdl"),
-         PeerOverOurs("keyed_vs_sdl_rle", "BM_Keyed_Ours", "BM_Keyed_SdlRle"),
-         PeerOverOurs("many_vs_sdl", "BM_Many_Ours", "BM_Many_SdlRle"), SpritesLinear()});
+        {PeerOverOurs("opaque_vs_memcpy", "BM_Opaque_Ours", "BM_Opaque_Memcpy", OpaqueVersusMemcpy),
+         PeerOverOurs("opaque_vs_sdl", "BM_Opaque_Ours", "BM_Opaque_Sdl", OpaqueVersusSdl),
+         PeerOverOurs("keyed_vs_sdl", "BM_Keyed_Ours", "BM_Keyed_Sdl",
+                      [] { return KeyedVersusSdl(false); }),
+         PeerOverOurs("keyed_vs_sdl_rle", "BM_Keyed_Ours", "BM_Keyed_SdlRle",
+                      [] { return KeyedVersusSdl(true); }),
+         PeerOverOurs("many_vs_sdl", "BM_Many_Ours", "BM_Many_SdlRle", ManyVersusSdl),
+         SpritesLinear()});
     SDL_Quit();
     return result;
 }

@@ -2,7 +2,8 @@
 // 640 x 480 8-bit picture made here, against SDL_LoadBMP of the same files (the geometric
 // mean of the two ratios). jpeg_vs_libjpeg: the game's 640 x 480 background loaded with
 // TJPEGImage and drawn onto its 640 x 480 bitmap on a 32-bit desktop, against a bare libjpeg
-// decode of the same file to RGB with the library's defaults.
+// decode of the same file to RGB with the library's defaults. Both pairs' pixels are compared
+// first, as red, green and blue bytes.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -140,15 +141,85 @@ BENCHMARK(BM_LoadPicture_Sdl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Jpeg_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Jpeg_Libjpeg)->Unit(benchmark::kMicrosecond);
 
+// --- what each side leaves, for the checks ---
+
+// The bitmap's pixels as red, green, blue bytes, whichever layout it keeps them in.
+std::vector<std::uint8_t> RgbOf(const TBitmap& bitmap) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t{3} * static_cast<std::size_t>(bitmap.Width() * bitmap.Height()));
+    const bool indexed = bitmap.Layout() == PixelLayout::Indexed8;
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+            const std::uint8_t* bgrx = row + std::ptrdiff_t{4} * x;
+            const std::uint32_t colour =
+                indexed ? bitmap.Palette()[row[x]]
+                        : std::uint32_t{bgrx[2]} << 16 | std::uint32_t{bgrx[1]} << 8 | bgrx[0];
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(colour >> 16),
+                        static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour)});
+        }
+    }
+    return rgb;
+}
+
+// Both files decoded, in one format: the picture's 8-bit indices through each side's palette.
+Outputs BmpVersusSdlPixels() {
+    Outputs outputs;
+    for (const std::string& file : {DataFile("Ladja.bmp"), PictureFile()}) {
+        TBitmap bitmap;
+        bitmap.LoadFromFile(file);
+        const std::vector<std::uint8_t> ours = RgbOf(bitmap);
+        outputs.ours.insert(outputs.ours.end(), ours.begin(), ours.end());
+        SDL_Surface* surface = SDL_LoadBMP(file.c_str());
+        if (surface == nullptr) return {};
+        const std::vector<std::uint8_t> peer = Rgb24(*surface);
+        SDL_FreeSurface(surface);
+        outputs.peer.insert(outputs.peer.end(), peer.begin(), peer.end());
+    }
+    return outputs;
+}
+
+// A 640 x 480 canvas that keeps 24-bit colour: a bitmap loaded from a 24-bit file.
+const std::string& ColourCanvasFile() {
+    static const std::string path = [] {
+        const std::string made = ScratchFolder() + "/canvas.bmp";
+        pictures::WriteFileBytes(
+            made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
+        return made;
+    }();
+    return path;
+}
+
+// The background decoded by both, compared where TJPEGImage keeps the library's colours: on a
+// 32-bit canvas on a 32-bit desktop. The timed load draws onto the game's 8-bit bitmap, which
+// halftones those colours into the palette and has no counterpart on libjpeg's side.
+Outputs JpegVersusLibjpegPixels() {
+    Outputs outputs;
+    {
+        HeadlessHost host;
+        host.SetDesktopBitsPerPixel(32);
+        TBitmap canvas;
+        canvas.LoadFromFile(ColourCanvasFile());
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(DataFile("Ozadje.jpg"));
+        canvas.Canvas()->Draw(0, 0, jpeg);
+        outputs.ours = RgbOf(canvas);
+    }
+    if (!DecodeWithLibjpeg(DataFile("Ozadje.jpg"), outputs.peer)) outputs.peer.clear();
+    return outputs;
+}
+
 // The geometric mean of the ship's ratio and the picture's.
 Ratio BmpVersusSdl() {
-    return {"bmp_vs_sdl", [](const RunTimes& times) {
-                const double ship =
-                    PeerOverOurs("", "BM_LoadShip_Ours", "BM_LoadShip_Sdl").value(times);
+    return {"bmp_vs_sdl",
+            [](const RunTimes& times) {
+                const double ship = times.PairedQuotient("BM_LoadShip_Sdl", "BM_LoadShip_Ours");
                 const double picture =
-                    PeerOverOurs("", "BM_LoadPicture_Ours", "BM_LoadPicture_Sdl").value(times);
+                    times.PairedQuotient("BM_LoadPicture_Sdl", "BM_LoadPicture_Ours");
                 return std::sqrt(ship * picture);
-            }};
+            },
+            BmpVersusSdlPixels};
 }
 
 }  // namespace
@@ -159,7 +230,8 @@ int main(int argc, char** argv) {
     StartSdlVideo();
     const int result = RunAndPrintRatios(
         argc, argv,
-        {BmpVersusSdl(), PeerOverOurs("jpeg_vs_libjpeg", "BM_Jpeg_Ours", "BM_Jpeg_Libjpeg")});
+        {BmpVersusSdl(), PeerOverOurs("jpeg_vs_libjpeg", "BM_Jpeg_Ours", "BM_Jpeg_Libjpeg",
+                                      JpegVersusLibjpegPixels)});
     SDL_Quit();
     return result;
 }

@@ -1,50 +1,59 @@
 // Showing a page and making a frame. present_vs_sdl: the flip's 640 x 480 8-bit page through
 // the palette straight into a window surface's pixels, as the SDL host presents it (the lookup
 // made once in the surface's format, the surface and the palette checked every frame), against
-// SDL's usual way (blit to an ARGB8888 surface, update a streaming texture, copy it onto SDL's
-// software renderer); neither side's final hand-over to the screen (SDL_UpdateWindowSurface,
-// SDL_RenderPresent) is counted. Both on the dummy video driver. frame_vs_budget: one whole
-// frame of the unchanged game on the headless host, its present converting the page the same
-// way, against the 30 ms that a frame may take.
+// SDL's own one call for it (SDL_BlitSurface of the 8-bit page surface into the window
+// surface); present_vs_sdl_renderer against SDL's renderer path (blit to an ARGB8888 surface,
+// update a streaming texture, copy it onto SDL's software renderer). Neither side's final
+// hand-over to the screen is counted; all on the dummy video driver, and every side's pixels
+// checked against ours first. present_WxH_vs_floor: the page scaled into a WxH target as the
+// SDL host does on a larger desktop, against a memset of the bytes it writes. frame_vs_budget:
+// one whole frame of the unchanged game on the headless host, its present converting the page
+// at 640 x 480, against the 30 ms that a frame may take.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "display/Palette.h"
 #include "game/Salvek1.h"
-#include "platform/Forms.h"
 #include "host/PageConvert.h"
+#include "platform/Forms.h"
 
 namespace zenk::bench {
 namespace {
 
 constexpr double kFrameBudgetSeconds = 0.030;
 
-// Two hidden windows of the page's size: one whose surface we draw into, one with SDL's
-// software renderer for SDL's side.
+// Three hidden windows of the page's size: one whose surface we draw into, one whose surface
+// SDL blits into, and one with SDL's software renderer.
 struct Windows {
     Windows() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         ours = SDL_CreateWindow("ours", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
-        peers = SDL_CreateWindow("sdl", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
-        renderer = peers == nullptr ? nullptr : SDL_CreateRenderer(peers, -1, 0);
-        if (ours == nullptr || renderer == nullptr) throw std::runtime_error(SDL_GetError());
+        blitted = SDL_CreateWindow("sdl", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
+        rendered = SDL_CreateWindow("renderer", 0, 0, kPageWidth, kPageHeight, SDL_WINDOW_HIDDEN);
+        renderer = rendered == nullptr ? nullptr : SDL_CreateRenderer(rendered, -1, 0);
+        if (ours == nullptr || blitted == nullptr || renderer == nullptr)
+            throw std::runtime_error(SDL_GetError());
     }
     ~Windows() {
         SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(peers);
+        SDL_DestroyWindow(rendered);
+        SDL_DestroyWindow(blitted);
         SDL_DestroyWindow(ours);
     }
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;
 
     SDL_Window* ours = nullptr;
-    SDL_Window* peers = nullptr;
+    SDL_Window* blitted = nullptr;
+    SDL_Window* rendered = nullptr;
     SDL_Renderer* renderer = nullptr;
 };
 
@@ -61,6 +70,10 @@ const std::vector<std::uint8_t>& PagePixels() {
     return pixels;
 }
 
+Page ThePage() {
+    return {PagePixels().data(), kPageWidth, kPageHeight, kPageWidth, &DisplayPalette()};
+}
+
 PageLookup MappedLookup(const SDL_PixelFormat& format, const PaletteRgb& palette) {
     PageLookup lookup;
     for (int i = 0; i < 256; ++i)
@@ -69,8 +82,12 @@ PageLookup MappedLookup(const SDL_PixelFormat& format, const PaletteRgb& palette
     return lookup;
 }
 
+void ConvertInto(SDL_Surface& shown, const Page& page, const PageLookup& lookup) {
+    ConvertPage(page, lookup, shown.pixels, shown.pitch, shown.w, shown.h);
+}
+
 void BM_Present_Ours(benchmark::State& state) {
-    const Page page{PagePixels().data(), kPageWidth, kPageHeight, kPageWidth, &DisplayPalette()};
+    const Page page = ThePage();
     SDL_Surface* const first = SDL_GetWindowSurface(gWindows->ours);
     if (first == nullptr || first->format->BytesPerPixel != 4) {
         state.SkipWithError("no 32-bit window surface");
@@ -88,32 +105,156 @@ void BM_Present_Ours(benchmark::State& state) {
             mapped = *page.palette;
             lookup = MappedLookup(*shown->format, mapped);
         }
-        ConvertPage(page, lookup, shown->pixels, shown->pitch, shown->w, shown->h);
+        ConvertInto(*shown, page, lookup);
     }
     Stamp(state);
 }
 
+// The page as SDL keeps it: an 8-bit surface in the display palette.
+SDL_Surface* SdlPage() { return SdlIndexed(PagePixels(), kPageWidth, kPageHeight); }
+
+// SDL's one call for the same job: the 8-bit page blitted through its palette into the window
+// surface.
+bool BlitToWindow(SDL_Surface* page) {
+    SDL_Surface* shown = SDL_GetWindowSurface(gWindows->blitted);
+    return shown != nullptr && SDL_BlitSurface(page, nullptr, shown, nullptr) == 0;
+}
+
 void BM_Present_Sdl(benchmark::State& state) {
-    SDL_Texture* texture = SDL_CreateTexture(gWindows->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, kPageWidth, kPageHeight);
-    SDL_Surface* page =
-        SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 8, SDL_PIXELFORMAT_INDEX8);
-    SDL_SetSurfacePalette(page, SdlDisplayPalette());
-    std::copy(PagePixels().begin(), PagePixels().end(), static_cast<Uint8*>(page->pixels));
-    SDL_Surface* colours =
-        SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* page = SdlPage();
     for (auto _ : state) {
-        if (SDL_BlitSurface(page, nullptr, colours, nullptr) != 0 ||
-            SDL_UpdateTexture(texture, nullptr, colours->pixels, colours->pitch) != 0) {
+        if (!BlitToWindow(page)) {
             state.SkipWithError(SDL_GetError());
             break;
         }
-        SDL_RenderCopy(gWindows->renderer, texture, nullptr, nullptr);
     }
     Stamp(state);
-    SDL_FreeSurface(colours);
     SDL_FreeSurface(page);
-    SDL_DestroyTexture(texture);
+}
+
+// SDL's usual way through its renderer: the page blitted to 32 bits, a streaming texture
+// updated from that, and the texture copied onto the software renderer's target.
+class RendererPath {
+public:
+    RendererPath()
+        : page_(SdlPage()),
+          colours_(SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888)),
+          texture_(SDL_CreateTexture(gWindows->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kPageWidth, kPageHeight)) {}
+    ~RendererPath() {
+        SDL_DestroyTexture(texture_);
+        SDL_FreeSurface(colours_);
+        SDL_FreeSurface(page_);
+    }
+    RendererPath(const RendererPath&) = delete;
+    RendererPath& operator=(const RendererPath&) = delete;
+
+    bool Present() {
+        return colours_ != nullptr && texture_ != nullptr &&
+               SDL_BlitSurface(page_, nullptr, colours_, nullptr) == 0 &&
+               SDL_UpdateTexture(texture_, nullptr, colours_->pixels, colours_->pitch) == 0 &&
+               SDL_RenderCopy(gWindows->renderer, texture_, nullptr, nullptr) == 0;
+    }
+
+private:
+    SDL_Surface* page_;
+    SDL_Surface* colours_;
+    SDL_Texture* texture_;
+};
+
+void BM_Present_SdlRenderer(benchmark::State& state) {
+    RendererPath path;
+    for (auto _ : state) {
+        if (!path.Present()) {
+            state.SkipWithError(SDL_GetError());
+            break;
+        }
+    }
+    Stamp(state);
+}
+
+// Our window surface after one present.
+SDL_Surface& OurPresentedSurface() {
+    SDL_Surface* shown = SDL_GetWindowSurface(gWindows->ours);
+    if (shown == nullptr) throw std::runtime_error(SDL_GetError());
+    ConvertInto(*shown, ThePage(), MappedLookup(*shown->format, DisplayPalette()));
+    return *shown;
+}
+
+Outputs PresentVersusSdl() {
+    SDL_Surface* page = SdlPage();
+    const bool blitted = BlitToWindow(page);
+    SDL_FreeSurface(page);
+    SDL_Surface* shown = SDL_GetWindowSurface(gWindows->blitted);
+    return {Pixels(OurPresentedSurface()), blitted ? Pixels(*shown) : std::vector<std::uint8_t>{}};
+}
+
+// The renderer's target read back as red, green, blue: its format and spare byte are its own.
+Outputs PresentVersusRenderer() {
+    RendererPath path;
+    std::vector<std::uint8_t> rendered(std::size_t{3} * kPageWidth * kPageHeight);
+    if (!path.Present() || SDL_RenderReadPixels(gWindows->renderer, nullptr, SDL_PIXELFORMAT_RGB24,
+                                                rendered.data(), 3 * kPageWidth) != 0)
+        rendered.clear();
+    return {Rgb24(OurPresentedSurface()), rendered};
+}
+
+// --- the present at a desktop's size ---
+
+// The page converted as SdlHost converts it into a window of width x height, scaled up by the
+// largest whole factor and centred.
+void BM_PresentScaled(benchmark::State& state) {
+    const auto width = static_cast<std::int32_t>(state.range(0));
+    const auto height = static_cast<std::int32_t>(state.range(1));
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
+    const PageLookup lookup = ArgbLookup(DisplayPalette());
+    const Page page = ThePage();
+    for (auto _ : state) {
+        ConvertPage(page, lookup, target.data(), width * 4, width, height);
+        benchmark::ClobberMemory();
+    }
+    Stamp(state);
+}
+
+// The write floor under it: a memset of the bytes it writes, the picture's rows in the same
+// target where PlacePage puts them (the borders it leaves alone).
+void BM_PresentFloor(benchmark::State& state) {
+    const auto width = static_cast<std::int32_t>(state.range(0));
+    const auto height = static_cast<std::int32_t>(state.range(1));
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
+    const PagePlacement place = PlacePage(kPageWidth, kPageHeight, width, height);
+    const auto rowBytes = static_cast<std::size_t>(kPageWidth * place.scale) * 4;
+    std::uint8_t value = 0;
+    for (auto _ : state) {
+        ++value;
+        for (std::int32_t y = place.top; y < place.top + kPageHeight * place.scale; ++y)
+            std::memset(&target[static_cast<std::size_t>(y) * width + place.left], value, rowBytes);
+        benchmark::ClobberMemory();
+    }
+    Stamp(state);
+}
+
+struct DesktopSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+constexpr DesktopSize kDesktopSizes[] = {{1280, 960}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+
+void DesktopSizes(benchmark::internal::Benchmark* benchmark) {
+    for (const DesktopSize& size : kDesktopSizes) benchmark->Args({size.width, size.height});
+}
+
+std::vector<Ratio> ScaledVersusFloor() {
+    std::vector<Ratio> ratios;
+    for (const DesktopSize& size : kDesktopSizes) {
+        const std::string args = std::to_string(size.width) + "/" + std::to_string(size.height);
+        ratios.push_back(FloorOverOurs("present_" + std::to_string(size.width) + "x" +
+                                           std::to_string(size.height) + "_vs_floor",
+                                       "BM_PresentScaled/" + args, "BM_PresentFloor/" + args));
+    }
+    return ratios;
 }
 
 // The game from its data folder; every pass of its message loop makes one frame, because the
@@ -137,13 +278,18 @@ void BM_Frame(benchmark::State& state) {
 
 BENCHMARK(BM_Present_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present_Sdl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present_SdlRenderer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentScaled)->Apply(DesktopSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFloor)->Apply(DesktopSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 Ratio FrameVersusBudget() {
-    return {"frame_vs_budget", [](const RunTimes& times) {
+    return {"frame_vs_budget",
+            [](const RunTimes& times) {
                 const double frame = times.Seconds("BM_Frame");
                 return frame > 0 ? kFrameBudgetSeconds / frame : 0;
-            }};
+            },
+            {}};
 }
 
 }  // namespace
@@ -156,10 +302,13 @@ int main(int argc, char** argv) {
     {
         Windows windows;
         gWindows = &windows;
-        result =
-            RunAndPrintRatios(argc, argv,
-                              {PeerOverOurs("present_vs_sdl", "BM_Present_Ours", "BM_Present_Sdl"),
-                               FrameVersusBudget()});
+        std::vector<Ratio> ratios{
+            PeerOverOurs("present_vs_sdl", "BM_Present_Ours", "BM_Present_Sdl", PresentVersusSdl),
+            PeerOverOurs("present_vs_sdl_renderer", "BM_Present_Ours", "BM_Present_SdlRenderer",
+                         PresentVersusRenderer)};
+        for (Ratio& scaled : ScaledVersusFloor()) ratios.push_back(std::move(scaled));
+        ratios.push_back(FrameVersusBudget());
+        result = RunAndPrintRatios(argc, argv, ratios);
     }
     SDL_Quit();
     return result;
