@@ -101,7 +101,8 @@ void BM_HostileJpeg(benchmark::State& state) {
 BENCHMARK(BM_NormalJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileJpeg)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-// The normal load's time over the slowest hostile one's, each paired in time.
+// The normal load's time over the slowest hostile one's, each paired in time. The hostile files
+// fail, so there are no pixels to compare.
 Ratio HostileVersusNormal() {
     return {"hostile_jpeg_vs_normal", [](const RunTimes& times) {
                 double worst = 0;
@@ -111,7 +112,8 @@ Ratio HostileVersusNormal() {
                     worst = i == 0 ? ratio : std::min(worst, ratio);
                 }
                 return worst;
-            }};
+            },
+            {}};
 }
 
 }  // namespace
