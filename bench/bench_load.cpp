@@ -37,7 +37,7 @@ const std::string& PictureFile() {
         fields.palette.assign(DisplayPalette().begin(), DisplayPalette().end());
         fields.pixels = pictures::PackIndices(image, 8, false);
         const std::string made = ScratchFolder() + "/picture.bmp";
-        pictures::WriteFileBytes(made, pictures::WriteBmp(fields));
+        WriteFileBytes(made, pictures::WriteBmp(fields));
         return made;
     }();
     return path;
@@ -184,8 +184,7 @@ Outputs BmpVersusSdlPixels() {
 const std::string& ColourCanvasFile() {
     static const std::string path = [] {
         const std::string made = ScratchFolder() + "/canvas.bmp";
-        pictures::WriteFileBytes(
-            made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
+        WriteFileBytes(made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
         return made;
     }();
     return path;
