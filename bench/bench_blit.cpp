@@ -15,6 +15,7 @@
 #include "bench/BenchSupport.h"
 #include "display/Blit.h"
 #include "display/Ref.h"
+#include "game/DataFiles.h"
 #include "sprites/KsSprites.h"
 
 namespace zenk::bench {
@@ -44,7 +45,7 @@ Ref<IDirectDrawSurface> FullPicture() {
 }
 
 Ref<IDirectDrawSurface> KeyedShip() {
-    Ref<IDirectDrawSurface> ship = gDisplay->LoadSurface(DataFile("Ladja.bmp"));
+    Ref<IDirectDrawSurface> ship = gDisplay->LoadSurface(DataFile(kShipFile));
     const DDCOLORKEY key{0, 0};
     ship->SetColorKey(DDCKEY_SRCBLT, &key);
     return ship;
@@ -250,7 +251,7 @@ std::unique_ptr<TKsSpriteManager> ShipSprites(const std::vector<SDL_Point>& posi
         if (pictures == Pictures::Shared && manager->Count() > 0) {
             sprite->SharePicture(*manager->Items(0));
         } else {
-            sprite->LoadFromFile(DataFile("Ladja.bmp"));
+            sprite->LoadFromFile(DataFile(kShipFile));
             sprite->SetColorKey(0);
         }
         sprite->SetX(p.x);
