@@ -211,19 +211,14 @@ const std::string& ScratchFolder() {
 Display::Display() {
     HeadlessHost& host = dynamic_cast<HeadlessHost&>(Host::Current());
     const WindowHandle window = host.CreateWindow({});
-    DirectDrawCreate(nullptr, &directDraw_, nullptr);
+    DirectDrawCreate(nullptr, directDraw_.Put(), nullptr);
     directDraw_->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     directDraw_->SetDisplayMode(kPageWidth, kPageHeight, 8);
     const DDSURFACEDESC desc = FlippingPrimaryDesc();
     const DDSCAPS backBuffer{DDSCAPS_BACKBUFFER};
-    if (directDraw_->CreateSurface(&desc, &primary_, nullptr) != DD_OK ||
+    if (directDraw_->CreateSurface(&desc, primary_.Put(), nullptr) != DD_OK ||
         primary_->GetAttachedSurface(&backBuffer, &backBuffer_) != DD_OK)
         throw std::runtime_error("no display in the game's mode");
-}
-
-Display::~Display() {
-    primary_->Release();
-    directDraw_->Release();
 }
 
 namespace {
@@ -243,19 +238,19 @@ void Fill(IDirectDrawSurface& surface, const std::vector<std::uint8_t>& pixels) 
                surface.Height());
 }
 
-IDirectDrawSurface* Display::MakeSurface(std::int32_t width, std::int32_t height) const {
+Ref<IDirectDrawSurface> Display::MakeSurface(std::int32_t width, std::int32_t height) const {
     const DDSURFACEDESC desc =
         OffscreenDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    IDirectDrawSurface* surface = nullptr;
-    if (directDraw_->CreateSurface(&desc, &surface, nullptr) != DD_OK)
+    Ref<IDirectDrawSurface> surface;
+    if (directDraw_->CreateSurface(&desc, surface.Put(), nullptr) != DD_OK)
         throw std::runtime_error("no surface");
     return surface;
 }
 
-IDirectDrawSurface* Display::LoadSurface(const std::string& file) const {
+Ref<IDirectDrawSurface> Display::LoadSurface(const std::string& file) const {
     TBitmap bitmap;
     bitmap.LoadFromFile(file);
-    IDirectDrawSurface* surface = MakeSurface(bitmap.Width(), bitmap.Height());
+    Ref<IDirectDrawSurface> surface = MakeSurface(bitmap.Width(), bitmap.Height());
     HDC dc = nullptr;
     surface->GetDC(&dc);
     BitBlt(dc, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Canvas()->Handle(), 0, 0, SRCCOPY);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/DirectDraw.h"
+#include "display/Ref.h"
 #include "host/HeadlessHost.h"
 
 namespace zenk::bench {
@@ -100,22 +101,23 @@ inline constexpr std::int32_t kPageHeight = 480;
 class Display {
 public:
     Display();
-    ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    [[nodiscard]] IDirectDraw* DirectDraw() const { return directDraw_; }
+    [[nodiscard]] IDirectDraw* DirectDraw() const { return directDraw_.Get(); }
     [[nodiscard]] IDirectDrawSurface* BackBuffer() const { return backBuffer_; }
-    // An off-screen surface; the caller releases it.
-    [[nodiscard]] IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height) const;
+    // An off-screen surface.
+    [[nodiscard]] Ref<IDirectDrawSurface> MakeSurface(std::int32_t width,
+                                                      std::int32_t height) const;
     // The bitmap file loaded and copied into a new surface through the GDI, as a sprite loads
-    // its picture. The caller releases it.
-    [[nodiscard]] IDirectDrawSurface* LoadSurface(const std::string& file) const;
+    // its picture.
+    [[nodiscard]] Ref<IDirectDrawSurface> LoadSurface(const std::string& file) const;
 
 private:
-    IDirectDraw* directDraw_ = nullptr;      // owned
-    IDirectDrawSurface* primary_ = nullptr;  // owned, with the back buffer
-    IDirectDrawSurface* backBuffer_ = nullptr;
+    // In this order, so that the primary, with the back buffer, goes before the display.
+    Ref<IDirectDraw> directDraw_;
+    Ref<IDirectDrawSurface> primary_;
+    IDirectDrawSurface* backBuffer_ = nullptr;  // borrowed: the primary's chain holds it
 };
 
 // Every pixel of the surface, from packed rows of its size.

@@ -14,6 +14,8 @@
 
 #include "bench/BenchSupport.h"
 #include "display/Blit.h"
+#include "display/Ref.h"
+#include "game/DataFiles.h"
 #include "sprites/KsSprites.h"
 
 namespace zenk::bench {
@@ -36,14 +38,14 @@ std::vector<std::uint8_t> Noise(unsigned seed) {
     return bytes;
 }
 
-IDirectDrawSurface* FullPicture() {
-    IDirectDrawSurface* picture = gDisplay->MakeSurface(kPageWidth, kPageHeight);
+Ref<IDirectDrawSurface> FullPicture() {
+    Ref<IDirectDrawSurface> picture = gDisplay->MakeSurface(kPageWidth, kPageHeight);
     Fill(*picture, Noise(kPictureSeed));
     return picture;
 }
 
-IDirectDrawSurface* KeyedShip() {
-    IDirectDrawSurface* ship = gDisplay->LoadSurface(DataFile("Ladja.bmp"));
+Ref<IDirectDrawSurface> KeyedShip() {
+    Ref<IDirectDrawSurface> ship = gDisplay->LoadSurface(DataFile(kShipFile));
     const DDCOLORKEY key{0, 0};
     ship->SetColorKey(DDCKEY_SRCBLT, &key);
     return ship;
@@ -53,9 +55,8 @@ IDirectDrawSurface* KeyedShip() {
 SDL_Surface* SdlPage() { return SdlIndexed(Noise(kBackdropSeed), kPageWidth, kPageHeight); }
 
 SDL_Surface* SdlShip(bool runLengths) {
-    IDirectDrawSurface* ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = KeyedShip();
     SDL_Surface* copy = SdlCopy(*ship);
-    ship->Release();
     SDL_SetColorKey(copy, SDL_TRUE, 0);
     SDL_SetSurfaceRLE(copy, runLengths ? 1 : 0);
     return copy;
@@ -108,18 +109,17 @@ bool CopyWhole(const IDirectDrawSurface& picture, std::uint8_t* to, std::int32_t
 }
 
 void BM_Opaque_Ours(benchmark::State& state) {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
-        if (BltOpaque(page, picture) != DD_OK) state.SkipWithError("BltFast failed");
+        if (BltOpaque(page, picture.Get()) != DD_OK) state.SkipWithError("BltFast failed");
         benchmark::ClobberMemory();
     }
     Stamp(state);
-    picture->Release();
 }
 
 void BM_Opaque_Memcpy(benchmark::State& state) {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
         if (!CopyWhole(*picture, page->Bits(), page->Pitch())) {
@@ -129,12 +129,11 @@ void BM_Opaque_Memcpy(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     Stamp(state);
-    picture->Release();
 }
 
 // A row at a time, as a copy between surfaces of other pitches would have to go.
 void BM_Opaque_MemcpyRows(benchmark::State& state) {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
         for (std::int32_t y = 0; y < kPageHeight; ++y)
@@ -142,13 +141,11 @@ void BM_Opaque_MemcpyRows(benchmark::State& state) {
                         kPageWidth);
         benchmark::ClobberMemory();
     }
-    picture->Release();
 }
 
 void BM_Opaque_Sdl(benchmark::State& state) {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     SDL_Surface* from = SdlCopy(*picture);
-    picture->Release();
     SDL_Surface* page = SdlPage();
     for (auto _ : state) {
         Blit(state, from, page, {0, 0});
@@ -160,25 +157,22 @@ void BM_Opaque_Sdl(benchmark::State& state) {
 }
 
 std::vector<std::uint8_t> OurOpaquePage() {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     std::vector<std::uint8_t> pixels =
-        OurPageAfter([picture](IDirectDrawSurface* page) { BltOpaque(page, picture); });
-    picture->Release();
+        OurPageAfter([&picture](IDirectDrawSurface* page) { BltOpaque(page, picture.Get()); });
     return pixels;
 }
 
 Outputs OpaqueVersusMemcpy() {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     std::vector<std::uint8_t> copied(static_cast<std::size_t>(kPageWidth) * kPageHeight);
     if (!CopyWhole(*picture, copied.data(), kPageWidth)) copied.clear();
-    picture->Release();
     return {OurOpaquePage(), copied};
 }
 
 Outputs OpaqueVersusSdl() {
-    IDirectDrawSurface* picture = FullPicture();
+    const Ref<IDirectDrawSurface> picture = FullPicture();
     SDL_Surface* from = SdlCopy(*picture);
-    picture->Release();
     return {OurOpaquePage(), SdlPageWith(from, {0, 0})};
 }
 
@@ -189,14 +183,13 @@ HRESULT BltShip(IDirectDrawSurface* page, IDirectDrawSurface* ship) {
 }
 
 void BM_Keyed_Ours(benchmark::State& state) {
-    IDirectDrawSurface* ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = KeyedShip();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
-        if (BltShip(page, ship) != DD_OK) state.SkipWithError("BltFast failed");
+        if (BltShip(page, ship.Get()) != DD_OK) state.SkipWithError("BltFast failed");
         benchmark::ClobberMemory();
     }
     Stamp(state);
-    ship->Release();
 }
 
 // Each of the keyed loop's paths on the ship's rows, without BltFast around it.
@@ -206,7 +199,7 @@ void BM_KeyedPath(benchmark::State& state) {
         state.SkipWithError("not on this processor");
         return;
     }
-    IDirectDrawSurface* ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = KeyedShip();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     const BlitRows rows{page->Bits() + kShipY * page->Pitch() + kShipX,
                         page->Pitch(),
@@ -218,7 +211,6 @@ void BM_KeyedPath(benchmark::State& state) {
         BlitKeyed(rows, 0, 0, path);
         benchmark::ClobberMemory();
     }
-    ship->Release();
 }
 
 void KeyedSdl(benchmark::State& state, bool runLengths) {
@@ -237,10 +229,9 @@ void BM_Keyed_Sdl(benchmark::State& state) { KeyedSdl(state, false); }
 void BM_Keyed_SdlRle(benchmark::State& state) { KeyedSdl(state, true); }
 
 Outputs KeyedVersusSdl(bool runLengths) {
-    IDirectDrawSurface* ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = KeyedShip();
     std::vector<std::uint8_t> ours =
-        OurPageAfter([ship](IDirectDrawSurface* page) { BltShip(page, ship); });
-    ship->Release();
+        OurPageAfter([&ship](IDirectDrawSurface* page) { BltShip(page, ship.Get()); });
     return {ours, SdlPageWith(SdlShip(runLengths), {kShipX, kShipY})};
 }
 
@@ -260,7 +251,7 @@ std::unique_ptr<TKsSpriteManager> ShipSprites(const std::vector<SDL_Point>& posi
         if (pictures == Pictures::Shared && manager->Count() > 0) {
             sprite->SharePicture(*manager->Items(0));
         } else {
-            sprite->LoadFromFile(DataFile("Ladja.bmp"));
+            sprite->LoadFromFile(DataFile(kShipFile));
             sprite->SetColorKey(0);
         }
         sprite->SetX(p.x);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> CutProgressive() {
 
 std::string Made(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = ScratchFolder() + "/" + name;
-    pictures::WriteFileBytes(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
 }
 
@@ -104,7 +105,8 @@ BENCHMARK(BM_HostileJpeg)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 // The normal load's time over the slowest hostile one's, each paired in time. The hostile files
 // fail, so there are no pixels to compare.
 Ratio HostileVersusNormal() {
-    return {"hostile_jpeg_vs_normal", [](const RunTimes& times) {
+    return {"hostile_jpeg_vs_normal",
+            [](const RunTimes& times) {
                 double worst = 0;
                 for (std::size_t i = 0; i < HostileFiles().size(); ++i) {
                     const double ratio = times.PairedQuotient(

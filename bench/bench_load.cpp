@@ -15,6 +15,7 @@
 
 #include "bench/BenchSupport.h"
 #include "display/Palette.h"
+#include "game/DataFiles.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
@@ -37,7 +38,7 @@ const std::string& PictureFile() {
         fields.palette.assign(DisplayPalette().begin(), DisplayPalette().end());
         fields.pixels = pictures::PackIndices(image, 8, false);
         const std::string made = ScratchFolder() + "/picture.bmp";
-        pictures::WriteFileBytes(made, pictures::WriteBmp(fields));
+        WriteFileBytes(made, pictures::WriteBmp(fields));
         return made;
     }();
     return path;
@@ -65,8 +66,8 @@ void LoadSdl(benchmark::State& state, const std::string& file) {
     Stamp(state);
 }
 
-void BM_LoadShip_Ours(benchmark::State& state) { LoadOurs(state, DataFile("Ladja.bmp")); }
-void BM_LoadShip_Sdl(benchmark::State& state) { LoadSdl(state, DataFile("Ladja.bmp")); }
+void BM_LoadShip_Ours(benchmark::State& state) { LoadOurs(state, DataFile(kShipFile)); }
+void BM_LoadShip_Sdl(benchmark::State& state) { LoadSdl(state, DataFile(kShipFile)); }
 void BM_LoadPicture_Ours(benchmark::State& state) { LoadOurs(state, PictureFile()); }
 void BM_LoadPicture_Sdl(benchmark::State& state) { LoadSdl(state, PictureFile()); }
 
@@ -78,7 +79,7 @@ void BM_Jpeg_Ours(benchmark::State& state) {
     background.SetHeight(kPageHeight);
     for (auto _ : state) {
         TJPEGImage jpeg;
-        jpeg.LoadFromFile(DataFile("Ozadje.jpg"));
+        jpeg.LoadFromFile(DataFile(kBackgroundFile));
         background.Canvas()->Draw(0, 0, jpeg);
         benchmark::DoNotOptimize(background.ScanLine(0));
     }
@@ -125,7 +126,7 @@ bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& rgb) {
 void BM_Jpeg_Libjpeg(benchmark::State& state) {
     std::vector<JSAMPLE> rgb;
     for (auto _ : state) {
-        if (!DecodeWithLibjpeg(DataFile("Ozadje.jpg"), rgb)) {
+        if (!DecodeWithLibjpeg(DataFile(kBackgroundFile), rgb)) {
             state.SkipWithError("libjpeg failed");
             break;
         }
@@ -166,7 +167,7 @@ std::vector<std::uint8_t> RgbOf(const TBitmap& bitmap) {
 // Both files decoded, in one format: the picture's 8-bit indices through each side's palette.
 Outputs BmpVersusSdlPixels() {
     Outputs outputs;
-    for (const std::string& file : {DataFile("Ladja.bmp"), PictureFile()}) {
+    for (const std::string& file : {DataFile(kShipFile), PictureFile()}) {
         TBitmap bitmap;
         bitmap.LoadFromFile(file);
         const std::vector<std::uint8_t> ours = RgbOf(bitmap);
@@ -184,8 +185,7 @@ Outputs BmpVersusSdlPixels() {
 const std::string& ColourCanvasFile() {
     static const std::string path = [] {
         const std::string made = ScratchFolder() + "/canvas.bmp";
-        pictures::WriteFileBytes(
-            made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
+        WriteFileBytes(made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
         return made;
     }();
     return path;
@@ -202,11 +202,11 @@ Outputs JpegVersusLibjpegPixels() {
         TBitmap canvas;
         canvas.LoadFromFile(ColourCanvasFile());
         TJPEGImage jpeg;
-        jpeg.LoadFromFile(DataFile("Ozadje.jpg"));
+        jpeg.LoadFromFile(DataFile(kBackgroundFile));
         canvas.Canvas()->Draw(0, 0, jpeg);
         outputs.ours = RgbOf(canvas);
     }
-    if (!DecodeWithLibjpeg(DataFile("Ozadje.jpg"), outputs.peer)) outputs.peer.clear();
+    if (!DecodeWithLibjpeg(DataFile(kBackgroundFile), outputs.peer)) outputs.peer.clear();
     return outputs;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/BlitCase.h"
-#include "tools/pictures/Pictures.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     for (const BlitCase& seed : seeds) {
         zenk::fuzz::ByteWriter out;
         zenk::fuzz::WriteBlitCase(seed, out);
-        zenk::pictures::WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n),
-                                       out.Bytes());
+        zenk::WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n), out.Bytes());
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "tools/pictures/BmpWriter.h"
 
 namespace {
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     for (const BmpFields& seed : seeds)
-        WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n) + ".bmp",
-                       WriteBmp(seed));
+        zenk::WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n) + ".bmp",
+                             WriteBmp(seed));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "tools/pictures/JpegWriter.h"
 
 namespace {
@@ -52,8 +53,7 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     const auto write = [&](const std::vector<std::uint8_t>& bytes) {
-        zenk::pictures::WriteFileBytes(
-            std::string(argv[1]) + "/seed" + std::to_string(++n) + ".jpg", bytes);
+        zenk::WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n) + ".jpg", bytes);
     };
     for (const Seed& seed : seeds)
         write(zenk::pictures::EncodeJpeg(Picture(seed.width, seed.height), seed.options));

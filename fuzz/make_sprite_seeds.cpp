@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/SpriteCase.h"
-#include "tools/pictures/Pictures.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
         // A picture wider than its clip and its bounds.
         Seed(3, 100, 20,
              {Op(SpriteOp::SetClip, 0, 0, {10, 0, 90, 20}), Op(SpriteOp::SetPosition, -30, 5),
-              Op(SpriteOp::Draw), Op(SpriteOp::ClampTo, 0, 0, {0, 0, 100, 20}),
-              Op(SpriteOp::Draw), Op(SpriteOp::SetVisible, 0), Op(SpriteOp::Draw)}),
+              Op(SpriteOp::Draw), Op(SpriteOp::ClampTo, 0, 0, {0, 0, 100, 20}), Op(SpriteOp::Draw),
+              Op(SpriteOp::SetVisible, 0), Op(SpriteOp::Draw)}),
         // The integer limits: positions, speeds, maxima and bounds.
         Seed(2, 64, 48,
              {Op(SpriteOp::SetMaxSpeeds, kMin, kMax), Op(SpriteOp::SetSpeeds, kMax, kMin + 1),
-              Op(SpriteOp::SetPosition, kMax - 3, kMin + 2), Op(SpriteOp::Move),
-              Op(SpriteOp::Draw), Op(SpriteOp::SetBounds, 0, 0, {kMin, kMin, kMax, kMax}),
-              Op(SpriteOp::Move), Op(SpriteOp::ClampToOwnBounds), Op(SpriteOp::Draw),
+              Op(SpriteOp::SetPosition, kMax - 3, kMin + 2), Op(SpriteOp::Move), Op(SpriteOp::Draw),
+              Op(SpriteOp::SetBounds, 0, 0, {kMin, kMin, kMax, kMax}), Op(SpriteOp::Move),
+              Op(SpriteOp::ClampToOwnBounds), Op(SpriteOp::Draw),
               Op(SpriteOp::ClampTo, 0, 0, {kMax - 10, kMin, kMax, kMin + 5}), Op(SpriteOp::Draw),
               Op(SpriteOp::SetPosition, kMax, kMax), Op(SpriteOp::Draw)}),
         // Keys beyond a byte and off again.
@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     for (const auto& seed : seeds)
-        zenk::pictures::WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n), seed);
+        zenk::WriteFileBytes(std::string(argv[1]) + "/seed" + std::to_string(++n), seed);
     return 0;
 }

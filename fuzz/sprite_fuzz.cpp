@@ -25,6 +25,7 @@
 #include "display/Ref.h"
 #include "fuzz/FuzzDisplay.h"
 #include "fuzz/SpriteCase.h"
+#include "platform/Files.h"
 #include "sprites/KsSprites.h"
 #include "tools/pictures/BmpWriter.h"
 
@@ -87,7 +88,7 @@ private:
                         height,
                         {},
                         std::make_unique<zenk::TKsSprite>(&Display())};
-        zenk::pictures::WriteFileBytes(picture.path, zenk::pictures::EncodeBmp24(image));
+        zenk::WriteFileBytes(picture.path, zenk::pictures::EncodeBmp24(image));
         picture.sprite->LoadFromFile(picture.path);
         Check(picture.sprite->Width() == width && picture.sprite->Height() == height);
         // Drawn unkeyed onto a surface of its own size, the sprite shows its whole picture.

@@ -1,7 +1,7 @@
 #pragma once
-// Opening and reading data files. Only regular files are data: a pipe, a device, a socket or a
-// folder is refused before anything is read, and opening never waits (a FIFO without a writer
-// would otherwise block the open itself).
+// Opening, reading and writing data files. Only regular files are data: a pipe, a device, a
+// socket or a folder is refused before anything is read, and opening never waits (a FIFO without
+// a writer would otherwise block the open itself). A file is written whole or not at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,5 +36,10 @@ private:
 // says is empty (its own, under /proc) is read to its end. Throws EFOpenError as
 // OpenRegularFile does, and when reading fails.
 [[nodiscard]] std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t limit);
+
+// Writes the bytes to the file: to a hidden name beside it first, renamed over it once whole, so
+// that a full disk leaves no partial file. Throws std::runtime_error("cannot write <path>:
+// <reason>") when it cannot.
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace zenk

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "game/DataFiles.h"
+#include "platform/Files.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
 
@@ -39,9 +40,9 @@ pictures::RgbImage ShipPicture() {
 }
 
 void WriteGameFiles(const std::string& folder) {
-    pictures::WriteFileBytes(folder + "/" + kBackgroundFile,
-                             pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
-    pictures::WriteFileBytes(folder + "/" + kShipFile, pictures::EncodeBmp24(ShipPicture()));
+    WriteFileBytes(folder + "/" + kBackgroundFile,
+                   pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
+    WriteFileBytes(folder + "/" + kShipFile, pictures::EncodeBmp24(ShipPicture()));
 }
 
 void PutSpecialFile(const std::string& path, SpecialFile kind) {

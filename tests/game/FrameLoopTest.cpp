@@ -9,6 +9,7 @@
 #include "display/Ref.h"
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
+#include "platform/Files.h"
 #include "platform/Forms.h"
 #include "tests/common/Fixtures.h"
 #include "tests/common/GameFiles.h"
@@ -128,8 +129,8 @@ TEST_F(GameTest, TeardownReleasesEachDisplayObjectOnceAfterTheSprites) {
 }
 
 TEST_F(GameTest, ASmallerBackgroundFillsTheTopLeftAndLeavesTheRestWhite) {
-    pictures::WriteFileBytes(dir.File("Ozadje.jpg"),
-                             pictures::EncodeJpeg(BackgroundPicture(320, 240), {.quality = 95}));
+    WriteFileBytes(dir.File("Ozadje.jpg"),
+                   pictures::EncodeJpeg(BackgroundPicture(320, 240), {.quality = 95}));
     RunUntilPages(1);
     const auto& page = host.Pages()[0];
     EXPECT_EQ(page.palette[page.At(639, 0)], 0xFFFFFFu);
@@ -153,7 +154,7 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
     if (bad.missing) {
         std::filesystem::remove(dir.File(bad.file));
     } else {
-        pictures::WriteFileBytes(dir.File(bad.file), bad.bytes);
+        WriteFileBytes(dir.File(bad.file), bad.bytes);
     }
     int turns = 0;
     host.SetPollHook([&] {

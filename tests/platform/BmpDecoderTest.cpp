@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/BmpDecoder.h"
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
 #include "tools/pictures/BmpWriter.h"
@@ -599,7 +600,7 @@ void WritePpm(const std::string& path, const RgbImage& image) {
         "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
     bytes.insert(bytes.end(), image.rgb.begin(), image.rgb.end());
-    pictures::WriteFileBytes(path, bytes);
+    WriteFileBytes(path, bytes);
 }
 
 // Reads a binary PPM with maxval 255 as ImageMagick writes it (no comments).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/Palette.h"
+#include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
@@ -74,7 +75,7 @@ protected:
     std::int64_t PeakOfLoad(const std::vector<std::uint8_t>& bytes,
                             const std::function<void(const std::string&)>& load) {
         const std::string path = dir.File("huge");
-        pictures::WriteFileBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         return PeakGrowth([&] { load(path); });
     }
 

@@ -1,14 +1,17 @@
-// Reading a data file whole: sizes, the limit, and what is not a file to read.
+// Reading a data file whole: sizes, the limit, and what is not a file to read; writing one
+// whole or not at all.
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
-#include "tools/pictures/Pictures.h"
 
 namespace zenk::testing {
 namespace {
@@ -16,11 +19,11 @@ namespace {
 TEST(ReadFileBytes, ReadsTheFileUpToTheLimit) {
     TempDir dir;
     const std::vector<std::uint8_t> bytes(100'000, 7);
-    pictures::WriteFileBytes(dir.File("data"), bytes);
+    WriteFileBytes(dir.File("data"), bytes);
     EXPECT_EQ(ReadFileBytes(dir.File("data"), 1 << 20), bytes);
     EXPECT_EQ(ReadFileBytes(dir.File("data"), 10).size(), 10u);
     EXPECT_TRUE(ReadFileBytes(dir.File("data"), 0).empty());
-    pictures::WriteFileBytes(dir.File("empty"), {});
+    WriteFileBytes(dir.File("empty"), {});
     EXPECT_TRUE(ReadFileBytes(dir.File("empty"), 1 << 20).empty());
 }
 
@@ -43,6 +46,39 @@ TEST(ReadFileBytes, WhatIsNotARegularFileIsACannotOpenError) {
             EXPECT_EQ(error.Message(), "Cannot open file " + path);
         }
     }
+}
+
+// Only the named file is left in the folder: the hidden name it was written under is gone.
+std::vector<std::string> FolderNames(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(WriteFileBytes, ReplacesTheFileWholeAndLeavesNothingBeside) {
+    TempDir dir;
+    WriteFileBytes(dir.File("out"), std::vector<std::uint8_t>(1000, 1));
+    WriteFileBytes(dir.File("out"), {2, 3});
+    EXPECT_EQ(ReadFileBytes(dir.File("out"), 1 << 20), (std::vector<std::uint8_t>{2, 3}));
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"out"});
+}
+
+TEST(WriteFileBytes, WhatCannotBeWrittenNamesThePathAndTheReason) {
+    TempDir dir;
+    const std::string missing = dir.File("missing/out");
+    const std::string folder = dir.File("folder");
+    std::filesystem::create_directory(folder);
+    for (const auto& [path, reason] : {std::pair{missing, std::string("No such file or directory")},
+                                       std::pair{folder, std::string("Is a directory")}}) {
+        try {
+            WriteFileBytes(path, {1});
+            ADD_FAILURE() << "wrote " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "cannot write " + path + ": " + reason);
+        }
+    }
+    EXPECT_EQ(FolderNames(dir), std::vector<std::string>{"folder"});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // clang-format on
 
 #include "display/Palette.h"
+#include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
@@ -178,7 +179,7 @@ class JpegTest : public HostTest {
 protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = dir.File(name);
-        pictures::WriteFileBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         return path;
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/Palette.h"
+#include "platform/Files.h"
 #include "platform/Gdi.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
@@ -44,7 +45,7 @@ class TBitmapTest : public DisplayTest {
 protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = dir.File(name);
-        pictures::WriteFileBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         return path;
     }
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "tests/sprites/SpriteFixtures.h"
-#include "tools/pictures/Pictures.h"
 
 namespace zenk::testing {
 namespace {
@@ -151,7 +151,7 @@ TEST_F(SpriteDrawTest, WithoutDisplayRectsAreEmptyAndNoSurfaceIsMade) {
 
 TEST_F(SpriteDrawTest, FailedLoadKeepsTheOldPicture) {
     const std::string notBitmap = folder.File("not.bmp");
-    pictures::WriteFileBytes(notBitmap, std::vector<std::uint8_t>(64, 'X'));
+    WriteFileBytes(notBitmap, std::vector<std::uint8_t>(64, 'X'));
     const std::string missing = folder.File("missing.bmp");
     sprite->SetColorKey(kPaletteBlack);
 

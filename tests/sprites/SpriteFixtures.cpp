@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "display/Palette.h"
+#include "platform/Files.h"
 #include "tools/pictures/BmpWriter.h"
 
 namespace zenk::testing {
@@ -61,7 +62,7 @@ std::string SpriteTest::WritePicture(const std::string& name, const IndexedPictu
         }
     }
     const std::string path = folder.File(name);
-    pictures::WriteFileBytes(path, pictures::EncodeBmp24(image));
+    WriteFileBytes(path, pictures::EncodeBmp24(image));
     return path;
 }
 

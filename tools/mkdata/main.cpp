@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/DataFiles.h"
+#include "platform/Files.h"
 #include "tools/mkdata/Scenes.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
@@ -20,7 +21,7 @@ namespace {
 
 void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) throw std::runtime_error("the encoder gave no bytes for " + path);
-    zenk::pictures::WriteFileBytes(path, bytes);
+    zenk::WriteFileBytes(path, bytes);
 }
 
 int Size(const std::string& text) {

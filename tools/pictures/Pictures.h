@@ -1,9 +1,7 @@
 #pragma once
-// Pictures made by code, and the files they are written to: what the data maker and the
-// tests' fixtures share.
+// Pictures made by code: what the data maker and the tests' fixtures share.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace zenk::pictures {
@@ -26,10 +24,5 @@ struct RgbImage {
         return const_cast<RgbImage*>(this)->At(x, y);
     }
 };
-
-// Writes the bytes to the file: to a hidden name beside it first, renamed over it once whole, so
-// that a full disk leaves no partial file. Throws std::runtime_error naming the path and the
-// reason when it cannot.
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace zenk::pictures

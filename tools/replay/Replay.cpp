@@ -201,9 +201,7 @@ private:
         if (options_.pngDir.empty()) return;
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.png", made_ + 1);
-        Attempt([&] {
-            pictures::WriteFileBytes(options_.pngDir + name, pictures::EncodePng(ToRgb(page)));
-        });
+        Attempt([&] { WriteFileBytes(options_.pngDir + name, pictures::EncodePng(ToRgb(page))); });
     }
 
     void Emit(std::string_view line) {
