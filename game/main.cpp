@@ -11,7 +11,9 @@ int main() {
     std::unique_ptr<zenk::SdlHost> host;
     try {
         host = std::make_unique<zenk::SdlHost>();
-    } catch (const zenk::SdlHost::StartFailure& error) {
+    } catch (const std::exception& error) {
+        // A StartFailure says why the game cannot run; anything else is the machine's refusal
+        // (no pipe, no thread), as plainly.
         std::fprintf(stderr, "Salvek1: %s\n", error.what());
         return 1;
     }

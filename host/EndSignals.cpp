@@ -39,9 +39,13 @@ void OnEndSignal(int signo) {
     int none = 0;
     gReceived.compare_exchange_strong(none, signo);
     if (!gListening.load()) _exit(128 + signo);
-    // A full pipe already holds a wake-up; the byte may be dropped.
+    // A full pipe already holds a wake-up; the byte may be dropped. Read once: the pipe may be
+    // closing.
     const char byte = kSignalByte;
-    [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
+    const int fd = gWakeFd.load();
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    }
     errno = savedErrno;
 }
 
@@ -134,11 +138,17 @@ void EndSignals::Watch() {
         char byte = 0;
         const ssize_t got = read(readFd_, &byte, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || byte == kStopByte) return;
+        // The stop byte is lost where signals have filled the pipe, so the flag is read too.
+        if (got <= 0 || byte == kStopByte || Stopping()) return;
         KillGuardedChildren();
         if (listener_.hear) listener_.hear();
         if (!WaitHeard(grace_)) Abandon();
     }
+}
+
+bool EndSignals::Stopping() {
+    const std::lock_guard lock(mutex_);
+    return stopping_;
 }
 
 bool EndSignals::WaitHeard(std::chrono::milliseconds grace) {

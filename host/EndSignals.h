@@ -61,6 +61,7 @@ public:
 
 private:
     void Watch();
+    [[nodiscard]] bool Stopping();
     [[nodiscard]] bool WaitHeard(std::chrono::milliseconds grace);
     [[noreturn]] void Abandon();
 

@@ -60,11 +60,15 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 }
 
 FileDescriptor OpenRegularFile(const std::string& path) {
-    // O_NONBLOCK only matters for what is refused below: on a regular file reads still wait
-    // for the disk, as they should.
+    // Opening a device can already act (a tape rewinds, a watchdog arms), so what the path
+    // names is looked at first. It may change before the open, so the open file is looked at
+    // again; O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open, and on a
+    // regular file reads still wait for the disk, as they should.
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) throw EFOpenError(path);
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat status {};
-    if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    struct stat opened {};
+    if (!file.IsOpen() || fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         throw EFOpenError(path);
     return file;
 }

@@ -241,7 +241,7 @@ bool TwoPass(const jpeg_decompress_struct& cinfo) {
 // its 236 levels at most; the two-pass quantizer holds the whole picture anyway, and is not cut.
 JDIMENSION CropToKept(Decompressor& jpeg, JpegSpan kept) {
     jpeg_decompress_struct& cinfo = jpeg.Info();
-    if (cinfo.two_pass_quantize || kept.Size() <= 0) return 0;
+    if (TwoPass(cinfo) || kept.Size() <= 0) return 0;
     const std::int64_t margin = std::int64_t{cinfo.max_h_samp_factor} * DCTSIZE;
     auto offset = static_cast<JDIMENSION>(std::max<std::int64_t>(kept.begin - margin, 0));
     auto width = static_cast<JDIMENSION>(

@@ -98,6 +98,30 @@ TEST(EndSignalsStuckTest, TheFirstSignalCountsAndLaterOnesAreHeardAgain) {
     EXPECT_EQ(EndSignals::Received(), SIGHUP);
 }
 
+// Signals that keep coming while the loop has not yet heard the first fill the watcher's pipe,
+// so the stop's own wake-up is lost; stopping must still end the watcher.
+TEST(EndSignalsStuckTest, StoppingEndsTheWatcherWhateverSignalsFilledItsPipe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a watcher that never ends would hold the join for ever
+            EndSignals signals;
+            std::promise<void> first;
+            bool heard = false;
+            signals.Listen({[&] {
+                                if (!std::exchange(heard, true)) first.set_value();
+                            },
+                            [] {}},
+                           kLongGrace);
+            raise(SIGHUP);
+            first.get_future().get();
+            for (int i = 0; i < 70'000; ++i) raise(SIGHUP);
+            signals.StopListening();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A child forked while the guard lives; it waits for ever unless something ends it.
 pid_t ForkWaitingChild() {
     const pid_t child = fork();
