@@ -14,40 +14,23 @@ namespace zenk {
 
 namespace {
 
-// The page's side (web/page.js) is Module.zenkPage; these are the host's calls into it.
-
-// Puts width x height RGBA pixels on the canvas. The ImageData is a view of the wasm memory,
-// made again only when the pixels move or the memory grows.
-EM_JS(void, zenk_put_page, (const void* rgba, int width, int height), {
-    const page = Module.zenkPage;
-    let image = page.image;
-    if (!image || page.imageAt != = rgba || image.data.buffer != = HEAPU8.buffer || image.width !=
-        = width || image.height != = height) {
-        image = page.image = new ImageData(
-            new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-        page.imageAt = rgba;
-    }
-    page.show(image);
-});
-
+// The page's side (web/page.js) is Module.zenkPage; these are the host's calls into it, their
+// bodies JavaScript, which the formatter would take for C++.
+// clang-format off
+EM_JS(void, zenk_show_page, (const void* rgba, int width, int height),
+      { Module.zenkPage.present(rgba, width, height); });
 EM_JS(void, zenk_enter_full_screen, (), { Module.zenkPage.enterFullScreen(); });
 EM_JS(void, zenk_leave_full_screen, (), { Module.zenkPage.leaveFullScreen(); });
 EM_JS(void, zenk_beep, (), { Module.zenkPage.beep(); });
-EM_JS(void, zenk_show_cursor, (int visible), { Module.zenkPage.showCursor(!!visible); });
+EM_JS(void, zenk_show_cursor, (int visible), { Module.zenkPage.showCursor(visible); });
 EM_JS(void, zenk_say_ended, (), { Module.zenkPage.ended(); });
-
 // Shows the dialog and sleeps until it is dismissed.
 EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text),
             { await Module.zenkPage.showError(UTF8ToString(caption), UTF8ToString(text)); });
-
-// Sleeps until zenk_wake is called.
-EM_ASYNC_JS(void, zenk_wait_event, (),
-            { await new Promise(resolve = > { Module.zenkWake = resolve; }); });
-EM_JS(void, zenk_wake, (), {
-    const wake = Module.zenkWake;
-    Module.zenkWake = null;
-    if (wake) wake();
-});
+// Sleeps until the page next hears something: a key, a focus change.
+EM_ASYNC_JS(void, zenk_wait_event, (), { await Module.zenkPage.nextEvent(); });
+EM_JS(void, zenk_wake, (), { Module.zenkPage.wake(); });
+// clang-format on
 
 constexpr WindowHandle kCanvas = 1;
 constexpr double kNanosecondsPerMillisecond = 1e6;
@@ -198,7 +181,7 @@ bool BrowserHost::Present(const Page& page) {
     }
     s.rgba.resize(static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height) * 4);
     ConvertPage(page, s.lookup, s.rgba.data(), page.width * 4, page.width, page.height);
-    zenk_put_page(s.rgba.data(), page.width, page.height);
+    zenk_show_page(s.rgba.data(), page.width, page.height);
     return true;
 }
 

@@ -32,6 +32,7 @@ function layOut() {
 
 const page = {
   status: '',
+  shown: 0,  // pages shown, for whoever measures the frame rate
   context: canvas.getContext('2d'),
   audio: null,
   beeping: false,
@@ -39,15 +40,34 @@ const page = {
     this.status = text;
     say(text);
   },
-  show(image) {
-    if (canvas.width !== image.width || canvas.height !== image.height) {
-      canvas.width = image.width;
-      canvas.height = image.height;
+  image: null,
+  imageAt: 0,
+  waking: null,
+  // Shows width x height RGBA pixels at `address` in the game's memory. The ImageData is a view
+  // of that memory, made again only when the pixels move or the memory grows.
+  present(address, width, height) {
+    let image = this.image;
+    if (!image || this.imageAt !== address || image.data.buffer !== Module.HEAPU8.buffer ||
+        image.width !== width || image.height !== height) {
+      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, address, width * height * 4);
+      image = this.image = new ImageData(pixels, width, height);
+      this.imageAt = address;
+    }
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
       layOut();
     }
     this.context.putImageData(image, 0, 0);
+    ++this.shown;
   },
-  showCursor(visible) { canvas.style.cursor = visible ? '' : 'none'; },
+  nextEvent() { return new Promise(resolve => { this.waking = resolve; }); },
+  wake() {
+    const waking = this.waking;
+    this.waking = null;
+    if (waking) waking();
+  },
+  showCursor(visible) { canvas.style.cursor = visible ? '' : 'none'; },  // 0 or 1
   enterFullScreen() {
     const root = document.documentElement;
     if (!root.requestFullscreen) {

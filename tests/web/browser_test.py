@@ -112,7 +112,8 @@ class Browser:
                   windowsVirtualKeyCode=code_of(name), nativeVirtualKeyCode=code_of(name))
 
     def screenshot(self):
-        data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
+        data = base64.b64decode(self.call("Page.captureScreenshot", format="png",
+                                             optimizeForSpeed=True)["data"])
         return data, decode_png(data)
 
     def errors(self):
@@ -135,7 +136,7 @@ def code_of(name):
 
 
 def decode_png(data):
-    """The RGB rows of an 8-bit, non-interlaced RGB or RGBA PNG: (width, height, rows)."""
+    """The pixel rows of an 8-bit, non-interlaced RGB or RGBA PNG: (channels, rows)."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     position, chunks, header = 8, [], None
     while position < len(data):
@@ -151,66 +152,96 @@ def decode_png(data):
     channels = 3 if colour == 2 else 4
     raw = zlib.decompress(b"".join(chunks))
     stride = width * channels
-    rows, previous = [], bytearray(stride)
+    rows, previous = [], bytes(stride)
     for y in range(height):
         start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
-                                      else corner)) & 0xFF
-        rows.append(bytes(line))
+        line = unfilter(raw[start], raw[start + 1:start + 1 + stride], previous, channels)
+        rows.append(line)
         previous = line
-    return width, height, channels, rows
+    return channels, rows
+
+
+LOW7 = None
+
+
+def add_bytes(a, b):
+    """Bytewise a + b modulo 256, all bytes at once: the sevens low bits add without carrying
+    into the next byte, and the top bits are the two tops' exclusive or."""
+    global LOW7
+    if LOW7 is None or len(LOW7) != len(a):
+        LOW7 = (int.from_bytes(b"\x7f" * len(a), "big"), int.from_bytes(b"\x80" * len(a), "big"))
+    low, high = LOW7
+    x, y = int.from_bytes(a, "big"), int.from_bytes(b, "big")
+    return (((x & low) + (y & low)) ^ ((x ^ y) & high)).to_bytes(len(a), "big")
+
+
+def unfilter(kind, line, previous, channels):
+    # The screenshots' encoder filters with None or Up when told to be fast; the other three
+    # are undone byte by byte.
+    if kind == 0:
+        return bytes(line)
+    if kind == 2:
+        return add_bytes(line, previous)
+    line = bytearray(line)
+    for i in range(len(line)):
+        left = line[i - channels] if i >= channels else 0
+        up = previous[i]
+        corner = previous[i - channels] if i >= channels else 0
+        if kind == 1:
+            line[i] = (line[i] + left) & 0xFF
+        elif kind == 3:
+            line[i] = (line[i] + (left + up) // 2) & 0xFF
+        else:
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                  else corner)) & 0xFF
+    return bytes(line)
 
 
 def game_picture(browser, shot):
-    """The 640 x 480 game pixels out of a screenshot, after checking that each is a square."""
+    """The game's picture out of a screenshot, after checking that each of its pixels is a
+    square block: 480 rows of 640 RGB triples as bytes."""
     rect = browser.evaluate("(() => { const r = canvas.getBoundingClientRect();"
                             " return [r.left, r.top, r.width, r.height]; })()")
     left, top, width, height = (round(v) for v in rect)
     scale = width // WIDTH
     assert scale >= 1 and width == WIDTH * scale and height == HEIGHT * scale, rect
-    _, _, channels, rows = shot
+    channels, rows = shot
 
-    def at(x, y):
-        i = x * channels
-        return rows[y][i:i + 3]
+    def row(y, dx=0, dy=0):
+        line = rows[top + y * scale + dy]
+        picked = bytearray(3 * WIDTH)
+        for c in range(3):
+            first = (left + dx) * channels + c
+            picked[c::3] = line[first:first + width * channels:channels * scale]
+        return bytes(picked)
 
-    picture = [[at(left + x * scale, top + y * scale) for x in range(WIDTH)]
-               for y in range(HEIGHT)]
+    picture = [row(y) for y in range(HEIGHT)]
     # No smoothing: every page pixel is a whole block of one colour.
-    for y in range(0, HEIGHT, 37):
-        for x in range(0, WIDTH, 41):
-            block = {at(left + x * scale + i, top + y * scale + j)
-                     for i in range(scale) for j in range(scale)}
-            assert block == {picture[y][x]}, f"pixel {x},{y} is smoothed: {block}"
+    for y in range(0, HEIGHT, 7):
+        for dx in range(scale):
+            for dy in range(scale):
+                assert row(y, dx, dy) == picture[y], f"row {y} is smoothed"
     return picture, scale
+
+
+def pixel(picture, x, y):
+    return picture[y][3 * x:3 * x + 3]
 
 
 def scroll_between(earlier, later):
     """How many rows the background moved down from one picture to the other, found on the
     left strip where the ship never comes while it flies right."""
-    columns = range(0, 240, 3)
+    strip = 3 * 240
     best = []
     for shift in range(HEIGHT):
-        wrong = sum(later[y][x] != earlier[(y - shift) % HEIGHT][x]
-                    for y in range(0, HEIGHT, 2) for x in columns)
+        wrong = sum(later[y][:strip] != earlier[(y - shift) % HEIGHT][:strip]
+                    for y in range(HEIGHT))
         best.append((wrong, shift))
     best.sort()
     (wrong, shift), (runner_up, _) = best[0], best[1]
-    assert wrong == 0 and runner_up > 50, f"no clear scroll: {best[:3]}"
+    assert wrong == 0 and runner_up > 20, f"no clear scroll: {best[:3]}"
     return shift
 
 
@@ -218,7 +249,7 @@ def ship_columns(earlier, later, shift):
     """Where the ship is across in `later`: the columns of its rows that differ from the
     background that `earlier`, shifted by `shift`, shows there."""
     xs = [x for y in range(SHIP_TOP, SHIP_TOP + SHIP_HEIGHT) for x in range(WIDTH)
-          if later[y][x] != earlier[(y - shift) % HEIGHT][x]]
+          if pixel(later, x, y) != pixel(earlier, x, (y - shift) % HEIGHT)]
     assert xs, "no ship found"
     return min(xs), max(xs) + 1
 
