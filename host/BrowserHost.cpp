@@ -30,6 +30,7 @@ EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text),
 // Sleeps until the page next hears something: a key, a focus change.
 EM_ASYNC_JS(void, zenk_wait_event, (), { await Module.zenkPage.nextEvent(); });
 EM_JS(void, zenk_wake, (), { Module.zenkPage.wake(); });
+EM_ASYNC_JS(void, zenk_sleep_a_millisecond, (), { await Module.zenkPage.sleepAMillisecond(); });
 // clang-format on
 
 constexpr WindowHandle kCanvas = 1;
@@ -134,8 +135,8 @@ bool BrowserHost::PollEvent(HostMessage&) { return false; }
 
 void BrowserHost::WaitEvent() { zenk_wait_event(); }
 
-// The rest of the current millisecond rounds up to one: the browser's timers count whole ones.
-void BrowserHost::WaitIdle() { emscripten_sleep(1); }
+// The rest of the current millisecond rounds up to one: the browser's delays count whole ones.
+void BrowserHost::WaitIdle() { zenk_sleep_a_millisecond(); }
 
 bool BrowserHost::KeyIsDown(std::int32_t virtualKey) const {
     return state_->keys.IsDown(virtualKey);

@@ -15,9 +15,10 @@
 // pictures it fetched.
 //
 // Yielding: the browser runs nothing else while the game's code runs, so the message loop's
-// waits are where it gets control back. WaitIdle sleeps (through Asyncify) for the rest of the
-// current millisecond, which the browser stretches to its timer's least step (4 ms once timers
-// nest); WaitEvent sleeps until a key, a focus change or the dialog's closing. Presentation is
+// waits are where it gets control back, sleeping through Asyncify. WaitIdle sleeps for the rest
+// of the current millisecond as a task the page posts with a delay of 1 ms, which the browser
+// stretches a little (to 1.6 ms in Chromium; a plain timer would wait 4 ms once timers nest);
+// WaitEvent sleeps until a key or a focus change. Presentation is
 // never lost: a hidden page simply is not drawn by the browser. There are no close requests:
 // closing the page ends everything at once. The host goes when the game has ended, and the page
 // then says so.

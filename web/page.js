@@ -61,6 +61,18 @@ const page = {
     this.context.putImageData(image, 0, 0);
     ++this.shown;
   },
+  // The message loop's idle wait. Timers that nest, as the loop's do, wait 4 ms at least; a
+  // task posted with a delay is not held back so (measured in Chromium: 1.6 ms against 5.0 ms
+  // a wait, and a frame every 31 ms against 32 ms).
+  sleepAMillisecond() {
+    return new Promise(resolve => {
+      if (window.scheduler && scheduler.postTask) {
+        scheduler.postTask(resolve, {delay: 1});
+      } else {
+        setTimeout(resolve, 1);
+      }
+    });
+  },
   nextEvent() { return new Promise(resolve => { this.waking = resolve; }); },
   wake() {
     const waking = this.waking;

@@ -282,8 +282,11 @@ def play(browser, url, screenshot):
         return data, picture, scale
 
     take()
+    counted = browser.evaluate("[page.shown, performance.now()]")
     time.sleep(1.2)
     data, centred, scale = take()
+    shown, now = browser.evaluate("[page.shown, performance.now()]")
+    print(f"a frame every {(now - counted[1]) / (shown - counted[0]):.1f} ms")
     first = shots[0]
     moved = scroll_between(first, centred)
     assert moved > 0 and moved % ROWS_PER_FRAME == 0, f"the background moved by {moved} rows"
