@@ -304,14 +304,18 @@ def play(browser, url, screenshot):
     take()
     moving = ship_in(shots[:-1], shots[-1])
     assert moving[0] > start[0], f"the ship held right is at {moving}, not right of {start}"
-    time.sleep(1.7)
-    take()
-    edge = ship_in(shots[:-1], shots[-1])
+    # However slowly the frames come, the ship reaches the edge and stays there.
+    at_edge = tuple(x + WIDTH - SHIP_WIDTH - SHIP_START for x in start)
+    deadline = time.time() + WAIT_SECONDS
+    edge = moving
+    while edge != at_edge and time.time() < deadline:
+        time.sleep(0.2)
+        take()
+        edge = ship_in(shots[:-1], shots[-1])
     time.sleep(0.4)
     take()
     still = ship_in(shots[:-1], shots[-1])
     browser.key("keyUp", "ArrowRight", "ArrowRight")
-    at_edge = tuple(x + WIDTH - SHIP_WIDTH - SHIP_START for x in start)
     assert edge == at_edge and still == edge, f"at {edge}, then {still}, not at {at_edge}"
     print(f"ship held right: {moving}, then at the edge {edge} and stays")
 
