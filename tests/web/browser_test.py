@@ -4,7 +4,8 @@
 Normal play: the page starts at a click, the background scrolls down by whole frames of 5 rows,
 the ship held right moves right and stops at the edge, Escape ends the game and the page says
 so, and nothing is logged as an error. Then, with the ship's picture missing, the page shows the
-game's error box with its exact caption and text.
+game's error box with its exact caption and text; a browser that refuses full screen and sound
+still plays in the page, and one without WebAssembly says that it cannot.
 
 Usage: browser_test.py PAGE_DIR [--screenshot PNG]
 """
@@ -341,6 +342,37 @@ def missing_ship(browser, url):
     browser.wait_for("!document.getElementById('error').open", "the error box to close")
 
 
+def refusing_browser(browser, url):
+    """A browser without full screen and Web Audio still plays the game in the page, and one
+    without WebAssembly says that it cannot."""
+    refuse = browser.call("Page.addScriptToEvaluateOnNewDocument", source=(
+        "Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('no'));"
+        "delete window.AudioContext; delete window.webkitAudioContext;"))["identifier"]
+    browser.call("Page.navigate", url=url)
+    browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
+                     "the page to offer a start")
+    browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
+    browser.wait_for("line.textContent.includes('Full screen was refused')", "the refusal")
+    said = browser.evaluate("line.textContent")
+    assert "Arrow keys" in said and "without its beep" in said, said
+    _, shot = browser.screenshot()
+    before, _ = game_picture(browser, shot)
+    time.sleep(0.5)
+    _, shot = browser.screenshot()
+    after, _ = game_picture(browser, shot)
+    assert scroll_between(before, after) > 0, "the game does not run in the page"
+    print(f"refused full screen and sound: the page says {said!r} and the game runs")
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=refuse)
+
+    no_wasm = browser.call("Page.addScriptToEvaluateOnNewDocument",
+                           source="delete window.WebAssembly;")["identifier"]
+    browser.call("Page.navigate", url=url)
+    browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('WebAssembly')",
+                     "the page to say it cannot run")
+    print("without WebAssembly: the page says " + repr(browser.evaluate("line.textContent")))
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=no_wasm)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("page")
@@ -358,6 +390,7 @@ def main():
             errors = browser.errors()
             assert not errors, f"errors on the console in normal play: {errors}"
             missing_ship(browser, f"http://127.0.0.1:{servers[1].server_port}/")
+            refusing_browser(browser, f"http://127.0.0.1:{servers[0].server_port}/")
         finally:
             browser.close()
             for server in servers:
