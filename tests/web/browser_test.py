@@ -300,7 +300,11 @@ def play(browser, url, screenshot):
         pathlib.Path(screenshot).write_bytes(data)
     print(f"scaled {scale}x; background moved {moved} rows; ship at {start}")
 
+    # Listened to after the game's own listener, which must have kept the page from scrolling.
+    browser.evaluate("window.addEventListener('keydown',"
+                     " event => { window.scrollKept = event.defaultPrevented; })")
     browser.key("keyDown", "ArrowRight", "ArrowRight")
+    assert browser.evaluate("window.scrollKept") is True, "the arrow key would scroll the page"
     time.sleep(0.3)
     take()
     moving = ship_in(shots[:-1], shots[-1])
