@@ -16,18 +16,21 @@ function note(text) {
   say(page.status);
 }
 
-// The picture scaled by the largest whole factor that fits, centred; where the screen is
-// smaller, its top or left part.
+// The picture scaled by the largest whole factor of screen pixels that fits, centred; where the
+// screen is smaller, its top or left part. Counted in device pixels, so that on a screen of
+// 1.25 device pixels to the CSS pixel every picture pixel is still a whole square.
 function layOut() {
+  const ratio = window.devicePixelRatio || 1;
   const area = document.getElementById('screen').getBoundingClientRect();
-  const scale = Math.max(1, Math.floor(Math.min(area.width / canvas.width,
-                                                area.height / canvas.height)));
+  const across = Math.round(area.width * ratio);
+  const down = Math.round(area.height * ratio);
+  const scale = Math.max(1, Math.floor(Math.min(across / canvas.width, down / canvas.height)));
   const width = canvas.width * scale;
   const height = canvas.height * scale;
-  canvas.style.width = width + 'px';
-  canvas.style.height = height + 'px';
-  canvas.style.left = Math.max(0, Math.floor((area.width - width) / 2)) + 'px';
-  canvas.style.top = Math.max(0, Math.floor((area.height - height) / 2)) + 'px';
+  canvas.style.width = width / ratio + 'px';
+  canvas.style.height = height / ratio + 'px';
+  canvas.style.left = Math.max(0, Math.floor((across - width) / 2)) / ratio + 'px';
+  canvas.style.top = Math.max(0, Math.floor((down - height) / 2)) / ratio + 'px';
 }
 
 const page = {
