@@ -1,6 +1,7 @@
 #pragma once
 // The real desktop, on SDL2. The only files of the project that include SDL are this one's
-// implementation and the benchmarks that measure against SDL.
+// implementation, host/Sdl* (SdlHostState.h maps them), and the benchmarks that measure
+// against SDL.
 //
 // The window is made borderless, on top and without a pointer as the form asks; full screen
 // takes the display at the nearest mode and keeps the 640 x 480 picture whole where the mode
