@@ -41,6 +41,11 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (event.key.repeat == 0) keys.Press(VirtualKeyOf(event.key.keysym.scancode));
             break;
+        // The textures went with the device; the next page makes a new one. (The page's
+        // texture is no render target, so a reset of the targets alone leaves it whole.)
+        case SDL_RENDER_DEVICE_RESET:
+            renderer.ForgetTexture();
+            break;
         case SDL_KEYUP:
             keys.Release(VirtualKeyOf(event.key.keysym.scancode));
             break;
@@ -59,7 +64,9 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
                 // What covered the window (the desktop's error box) leaves its picture behind
                 // where no frame follows to replace it.
                 case SDL_WINDOWEVENT_EXPOSED:
-                    if (fullScreen && SDL_GetWindowSurface(window) != nullptr)
+                    if (renderer.IsOpen())
+                        renderer.Reshow();
+                    else if (fullScreen && SDL_GetWindowSurface(window) != nullptr)
                         SDL_UpdateWindowSurface(window);
                     break;
                 default:

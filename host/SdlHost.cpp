@@ -114,6 +114,9 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     }
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A full-screen game gains nothing from a compositor: past it (SDL's default, kept here
+    // as a choice) a page reaches the screen without the compositor's copy and frame of delay.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");
     SDL_DisplayMode desktop{};
     state_->desktopBits =
         SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
@@ -139,6 +142,7 @@ SdlHost::~SdlHost() {
     state_->signals.StopListening();
     if (state_->audio != 0) SDL_CloseAudioDevice(state_->audio);
     state_->screen.Forget();
+    state_->renderer.Close();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
     SDL_Quit();
 }

@@ -4,7 +4,9 @@
 //
 //   SdlHost.cpp        start-up and shutdown, the clocks, the keys as state
 //   SdlEvents.cpp      SDL's events, the idle wait and when a pump is due
-//   SdlWindow.cpp      the window, full screen, and each page onto the screen
+//   SdlWindow.cpp      the window, full screen, and which way each page goes to the screen
+//   SdlSurface.cpp     pages straight into the window surface's pixels
+//   SdlRenderer.cpp    pages through an SDL renderer, scaled by the graphics card
 //   SdlSound.cpp       the beep
 //   SdlMessageBox.cpp  the error box: the desktop's, or one drawn in the window
 
@@ -71,6 +73,49 @@ private:
     PageLookup lookup_{};             // in the format of the surface Follow returns
 };
 
+// A renderer that shows whole pages: each page is converted into a streaming texture of its
+// own size, which the renderer scales up by the largest whole factor that fits the output,
+// nearest pixel, centred on black. With vsync a present waits for the display's next refresh.
+class RendererTarget {
+public:
+    RendererTarget() = default;
+    ~RendererTarget() { Close(); }
+    RendererTarget(const RendererTarget&) = delete;
+    RendererTarget& operator=(const RendererTarget&) = delete;
+
+    // Makes the renderer on the window: a hardware one (any where `anyKind`), with vsync where
+    // asked. False, with SDL's error set, where none is made.
+    bool Open(SDL_Window* window, bool anyKind, bool vsync);
+    [[nodiscard]] bool IsOpen() const { return renderer_ != nullptr; }
+    // "the opengl renderer with vsync"
+    [[nodiscard]] std::string Description() const;
+    // Streams the page into the texture and presents it. False, with SDL's error set, where it
+    // cannot: the texture cannot be made or locked, or the output is smaller than the page.
+    bool Show(const Page& page);
+    // Presents the last page again, or black before the first (the window was uncovered).
+    void Reshow();
+    // The device was reset, and its textures with it: the next page makes a new one.
+    void ForgetTexture();
+    void Close();
+
+private:
+    bool Follow(const Page& page);
+    bool Present();
+
+    SDL_Renderer* renderer_ = nullptr;  // owned
+    SDL_Texture* texture_ = nullptr;    // owned; ARGB8888 at the page's size
+    int width_ = 0;                     // of the texture
+    int height_ = 0;
+    bool mapped_ = false;   // whether lookup_ holds palette_
+    PaletteRgb palette_{};  // the one the lookup maps
+    PageLookup lookup_{};   // ARGB8888
+};
+
+// Why the desktop's renderers do not count as hardware ones; empty where one does. Tried on a
+// window of its own, so that the game's is never remade for OpenGL in vain, and before the
+// game's is made, so that it does not keep the game's window waiting outside full screen.
+[[nodiscard]] std::string NoHardwareRenderer();
+
 }  // namespace sdlhost
 
 struct SdlHost::State {
@@ -80,8 +125,13 @@ struct SdlHost::State {
         if (Handle(event) == HostMessage::CloseRequest) ++pendingCloses;
     }
     bool PumpNeeded();
-    bool TakeDisplay();
+    bool TakeDisplay(int display, const SDL_DisplayMode& mode);
     void GiveBackDisplay();
+    // Opens the renderer where it fits the display mode; the line for stderr says which way
+    // pages go, and why.
+    std::string OpenPresentation(const SDL_DisplayMode& mode);
+    // The renderer failed: the window surface takes over from this page on.
+    void FallBackToSurface();
     bool Draw(const Page& page);
     bool OpenAudio();
     bool ShowDesktopBox(const std::string& caption, const std::string& text);
@@ -97,8 +147,10 @@ struct SdlHost::State {
     std::int32_t width = 0;                     // of the full-screen page
     std::int32_t height = 0;
     bool fullScreen = false;
-    bool lost = false;             // Present shows nothing until RestorePresentation
-    sdlhost::ScreenTarget screen;  // what the window shows, as the last present found it
+    bool lost = false;                 // Present shows nothing until RestorePresentation
+    sdlhost::ScreenTarget screen;      // what the window shows, as the last present found it
+    sdlhost::RendererTarget renderer;  // open: pages go through it rather than the surface
+    std::string noHardware;        // why no renderer counts as hardware; found before the window
     std::int32_t desktopBits = 0;  // read at start-up
     KeyLatch keys;
     int pendingCloses = 0;  // close requests WaitEvent heard, for PollEvent

@@ -118,14 +118,17 @@ bool SdlHost::State::RunDrawnBox(SDL_Window* target, const std::string& caption,
                 if (event.button.button == SDL_BUTTON_LEFT)
                     up = !box.PointerUp(event.button.x, event.button.y);
                 break;
-            default:
+            default: {
+                // The host's own handling first: an uncovered window shows its last page again.
+                const auto heard = Handle(event);
                 if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
                     show(*withBox);
-                if (Handle(event) == HostMessage::CloseRequest) {
+                if (heard == HostMessage::CloseRequest) {
                     ++pendingCloses;
                     up = false;
                 }
                 break;
+            }
         }
     }
     show(*before);

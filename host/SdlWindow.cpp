@@ -1,70 +1,20 @@
-// The window, full screen, and each page onto the screen.
+// The window, full screen, and which way each page goes to the screen: through a hardware
+// renderer where the desktop has one, else straight into the window surface.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "host/SdlHost.h"
 #include "host/SdlHostState.h"
 
 namespace zenk {
-
-namespace sdlhost {
-
-SDL_Surface* ScreenTarget::Follow(SDL_Surface& screen, const PaletteRgb& palette) {
-    const bool remade = !Same(screen);
-    if (remade && !Remake(screen)) return nullptr;
-    SDL_Surface& target = staging_ != nullptr ? *staging_ : screen;
-    if (remade || palette != palette_) {
-        palette_ = palette;
-        MapPalette(*target.format);
-    }
-    return &target;
-}
-
-bool ScreenTarget::Finish(SDL_Surface& screen) const {
-    return staging_ == nullptr || SDL_BlitSurface(staging_, nullptr, &screen, nullptr) == 0;
-}
-
-bool ScreenTarget::Same(const SDL_Surface& screen) const {
-    return known_ && &screen == screen_ && screen.pixels == pixels_ && screen.w == width_ &&
-           screen.h == height_ && screen.format->format == format_;
-}
-
-void ScreenTarget::Forget() {
-    known_ = false;
-    SDL_FreeSurface(staging_);
-    staging_ = nullptr;
-}
-
-bool ScreenTarget::Remake(SDL_Surface& screen) {
-    Forget();
-    if (screen.format->BytesPerPixel != 4) {
-        staging_ =
-            SDL_CreateRGBSurfaceWithFormat(0, screen.w, screen.h, 32, SDL_PIXELFORMAT_RGB888);
-        if (staging_ == nullptr) return false;
-    }
-    SDL_Surface& target = staging_ != nullptr ? *staging_ : screen;
-    if (SDL_FillRect(&target, nullptr, SDL_MapRGB(target.format, 0, 0, 0)) != 0) return false;
-    known_ = true;
-    screen_ = &screen;
-    pixels_ = screen.pixels;
-    width_ = screen.w;
-    height_ = screen.h;
-    format_ = screen.format->format;
-    return true;
-}
-
-void ScreenTarget::MapPalette(const SDL_PixelFormat& format) {
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t rgb = palette_[i];
-        lookup_[i] = SDL_MapRGB(&format, static_cast<Uint8>(rgb >> 16),
-                                static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
-    }
-}
-
-}  // namespace sdlhost
 
 namespace {
 
@@ -81,10 +31,29 @@ SDL_DisplayMode FullScreenMode(int display, int width, int height) {
     return mode;
 }
 
+// A present that waits for the refresh holds up only the rest of its frame (the move and the
+// compose, well under a millisecond), not the next frame's start, so long as one refresh and
+// that rest stay inside the game's 30 ms between frames; slower displays go without vsync.
+constexpr int kSlowestVsyncHertz = 40;
+
+enum class Way { Chosen, Renderer, Surface };
+
+// ZENK_PRESENT=renderer or =surface forces the way; anything else leaves it to the host.
+Way ForcedWay() {
+    const char* const forced = std::getenv("ZENK_PRESENT");
+    const std::string_view way = forced != nullptr ? forced : "";
+    return way == "renderer" ? Way::Renderer : way == "surface" ? Way::Surface : Way::Chosen;
+}
+
+void SayPresentation(const std::string& how) {
+    std::fprintf(stderr, "%s: presenting through %s\n", program_invocation_short_name, how.c_str());
+}
+
 }  // namespace
 
 WindowHandle SdlHost::CreateWindow(const WindowSettings& settings) {
     if (state_->window != nullptr) return 0;
+    if (ForcedWay() == Way::Chosen) state_->noHardware = sdlhost::NoHardwareRenderer();
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -110,9 +79,7 @@ void SdlHost::DestroyWindow(WindowHandle window) {
     state_->window = nullptr;
 }
 
-bool SdlHost::State::TakeDisplay() {
-    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
-    const SDL_DisplayMode mode = FullScreenMode(display, width, height);
+bool SdlHost::State::TakeDisplay(int display, const SDL_DisplayMode& mode) {
     SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
     SDL_GetWindowSize(window, &windowed.w, &windowed.h);
     // Without a window manager nobody hears the full-screen request, so the window first covers
@@ -133,16 +100,25 @@ void SdlHost::State::GiveBackDisplay() {
     SDL_SetWindowSize(window, windowed.w, windowed.h);
 }
 
-// Straight into the window surface, asked for at every present: it is made again whenever the
-// window's size changes. Where the mode is larger than the page, the page is scaled up by a
-// whole factor and centred on the black that the surface was cleared to.
-bool SdlHost::State::Draw(const Page& page) {
-    SDL_Surface* const shown = SDL_GetWindowSurface(window);
-    if (shown == nullptr) return false;
-    SDL_Surface* const target = screen.Follow(*shown, *page.palette);
-    if (target == nullptr) return false;
-    ConvertPage(page, screen.Lookup(), target->pixels, target->pitch, target->w, target->h);
-    return screen.Finish(*shown);
+std::string SdlHost::State::OpenPresentation(const SDL_DisplayMode& mode) {
+    const Way forced = ForcedWay();
+    if (forced == Way::Surface) return "the window surface (ZENK_PRESENT=surface)";
+    // The renderer's whole-number scale does not go below 1; the surface's shrinks the page.
+    if (mode.w < width || mode.h < height)
+        return "the window surface (the screen is smaller than the page)";
+    const bool anyKind = forced == Way::Renderer;
+    if (!anyKind && !noHardware.empty()) return "the window surface (" + noHardware + ")";
+    const bool vsync = mode.refresh_rate == 0 || mode.refresh_rate >= kSlowestVsyncHertz;
+    if (!renderer.Open(window, anyKind, vsync))
+        return std::string("the window surface (no renderer: ") + SDL_GetError() + ")";
+    return renderer.Description() + (anyKind ? " (ZENK_PRESENT=renderer)" : "");
+}
+
+void SdlHost::State::FallBackToSurface() {
+    SayPresentation(std::string("the window surface (the renderer failed: ") + SDL_GetError() +
+                    ")");
+    renderer.Close();
+    screen.Forget();
 }
 
 bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) {
@@ -162,17 +138,22 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     s.width = width;
     s.height = height;
     s.fullScreen = true;
-    if (!s.TakeDisplay()) {
+    const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
+    const SDL_DisplayMode mode = FullScreenMode(display, width, height);
+    // Before the display is taken: an OpenGL renderer remakes the window it is made on.
+    const std::string how = s.OpenPresentation(mode);
+    if (!s.TakeDisplay(display, mode)) {
         SayWhyNot("take the screen");
         LeaveFullScreen();
         return false;
     }
     // Without pixels to draw into every page would count as lost: say so once, here.
-    if (SDL_GetWindowSurface(s.window) == nullptr) {
+    if (!s.renderer.IsOpen() && SDL_GetWindowSurface(s.window) == nullptr) {
         SayWhyNot("draw into its window");
         LeaveFullScreen();
         return false;
     }
+    SayPresentation(how);
     return true;
 }
 
@@ -182,15 +163,21 @@ void SdlHost::LeaveFullScreen() {
     s.fullScreen = false;
     s.lost = false;
     s.screen.Forget();
+    s.renderer.Close();
 }
 
 bool SdlHost::Present(const Page& page) {
     State& s = *state_;
+    // Either way the present makes X calls, which may read events into Xlib's queue.
     s.pumpDue = true;
     // The window's flags, not its queued events: a switch to full screen may queue a hide
     // and a show that are both long over.
     if (s.fullScreen && (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) s.lost = true;
     if (s.lost || !s.fullScreen) return false;
+    if (s.renderer.IsOpen()) {
+        if (s.renderer.Show(page)) return true;
+        s.FallBackToSurface();
+    }
     return s.Draw(page) && SDL_UpdateWindowSurface(s.window) == 0;
 }
 
