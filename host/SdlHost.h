@@ -1,16 +1,28 @@
 #pragma once
 // The real desktop, on SDL2. The only files of the project that include SDL are this one's
-// implementation and the benchmarks that measure against SDL.
+// implementation, host/Sdl* (SdlHostState.h maps them), and the benchmarks that measure
+// against SDL.
 //
 // The window is made borderless, on top and without a pointer as the form asks; full screen
 // takes the display at the nearest mode and keeps the 640 x 480 picture whole where the mode
 // cannot change: a larger screen shows it scaled up by the largest whole factor, a smaller one
-// scaled down by the smallest whole factor that fits, centred on black (PageConvert.h). Each
-// Present converts the 8-bit page through its palette straight into the window surface's
-// pixels, in the surface's own format (through a 32-bit staging copy where the screen is not
-// 32-bit). A window without such pixels, or a colour-mapped 8-bit screen, whose colour map SDL
-// cannot set, makes EnterFullScreen fail, said on stderr. The beep is a short tone, silent
-// (on stderr too) where there is no audio device.
+// scaled down by the smallest whole factor that fits, centred on black (PageConvert.h).
+//
+// Where the desktop has a hardware renderer (not SDL's software one, nor OpenGL on llvmpipe,
+// softpipe or another software rasterizer) and the mode holds the whole page, each Present
+// converts the 8-bit page through its palette into a streaming texture of the page's size and
+// the graphics card scales it, nearest pixel, with vsync: a whole page at a refresh, and the
+// wait for it falls inside the frame, never between frames (displays below 40 Hz go without
+// vsync). Elsewhere each Present converts the page straight into the window surface's pixels,
+// in the surface's own format (through a 32-bit staging copy where the screen is not 32-bit).
+// A renderer that fails (its texture, a screen grown smaller than the page) hands over to the
+// window surface for good; a lost device makes a new texture. EnterFullScreen says on stderr,
+// in one line, which way it took and why ("Salvek1: presenting through the window surface (no
+// hardware renderer: ...)"); the environment variable ZENK_PRESENT=renderer (any renderer,
+// software ones too) or ZENK_PRESENT=surface forces the way. A window without pixels, or a
+// colour-mapped 8-bit screen, whose colour map SDL cannot set, makes EnterFullScreen fail,
+// said on stderr. The beep is a short tone, silent (on stderr too) where there is no audio
+// device.
 //
 // The error box is SDL's message box over the game's window, centred on it, the display kept;
 // where SDL cannot show one (no fonts on the X server, no message system) the host draws its

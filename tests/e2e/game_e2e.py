@@ -26,16 +26,34 @@ SCROLL_STEP = 5
 SHIP_WIDTH, SHIP_START_X = 64, 288
 EXIT_SECONDS = 5
 PICTURES = ("Ozadje.jpg", "Ladja.bmp")  # in the order the game loads them
+PRESENTING = ": presenting through "  # in the line that says how pages reach the screen
 
 
 def fail(message):
     sys.exit(f"e2e: {message}")
 
 
+def said_besides_presenting(lines):
+    """The lines on stderr other than the one that says how pages reach the screen."""
+    return [line for line in lines if PRESENTING not in line]
+
+
+def next_error_line(stream):
+    """The next line on stderr that is not the one saying how pages reach the screen."""
+    line = stream.readline()
+    while PRESENTING in line:
+        line = stream.readline()
+    return line
+
+
 class Screenshot:
     """The root window as raw rows of 32-bit pixels, read from xwd's dump."""
 
     HEADER = struct.Struct(">25I")
+
+    @classmethod
+    def bits_per_pixel(cls, dump):
+        return cls.HEADER.unpack_from(dump)[11]
 
     def __init__(self, dump, size=(WIDTH, HEIGHT)):
         fields = self.HEADER.unpack_from(dump)
@@ -123,19 +141,27 @@ class VirtualDisplay:
                               stderr=subprocess.PIPE, check=True).stdout
 
     def screenshot(self):
-        return Screenshot(self.run("xwd", "-root", "-silent"), self.size)
+        # While a window that is not yet full screen reaches past the screen's edge, xwd reads
+        # the screen window by window and says 24 bits a pixel; that lasts a moment at start-up.
+        deadline = time.monotonic() + 10
+        while True:
+            dump = self.run("xwd", "-root", "-silent")
+            if Screenshot.bits_per_pixel(dump) == 32 or time.monotonic() > deadline:
+                return Screenshot(dump, self.size)
+            time.sleep(0.05)
 
 
 class Game:
-    """Salvek1 on the given display, errors on stderr only unless message_box; killed on
-    leaving if still alive."""
+    """Salvek1 on the given display, errors on stderr only unless message_box, with any
+    further environment variables; killed on leaving if still alive."""
 
-    def __init__(self, program, display, message_box=False):
+    def __init__(self, program, display, message_box=False, **variables):
         environment = {k: v for k, v in os.environ.items()
                        if k not in ("WAYLAND_DISPLAY", "ZENK_NO_MESSAGE_BOX")}
         environment.update(DISPLAY=display.name, SDL_VIDEODRIVER="x11")
         if not message_box:
             environment["ZENK_NO_MESSAGE_BOX"] = "1"
+        environment.update(variables)
         self.process = subprocess.Popen([program], env=environment, stderr=subprocess.PIPE,
                                         text=True)
         self.display = display
@@ -253,7 +279,7 @@ def no_picture_case(program):
     with VirtualDisplay() as display, Game(program, display) as game:
         if not select.select([game.process.stderr], [], [], 30)[0]:
             fail(f"with {missing[0]} missing nothing comes on stderr")
-        line = game.process.stderr.readline().rstrip("\n")
+        line = next_error_line(game.process.stderr).rstrip("\n")
         if line != expected:
             fail(f"with {missing[0]} missing the error is {line!r}, not {expected!r}")
         game.check_alive()

@@ -18,7 +18,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_e2e import SKIPPED, VirtualDisplay, fail  # noqa: E402
+from game_e2e import SKIPPED, VirtualDisplay, fail, said_besides_presenting  # noqa: E402
 
 STOP_SECONDS = 60  # far more than any start-up takes; the probe itself waits 5 s at most
 DECOY = "#ff00ff"  # pictures in the working directory, one flat colour
@@ -255,7 +255,7 @@ def quiet_beep_case(program):
         if game.poll() is not None:
             fail(f"Salvek1 ended after its screen was lost, status {game.returncode}")
         game.kill()
-        said = game.stderr.read()
+        said = "".join(said_besides_presenting(game.stderr.read().splitlines(keepends=True)))
     if said:
         fail(f"the beep without a sound device is not silent on stderr: {said!r}")
     print("e2e: the lost screen's beep left stderr empty")

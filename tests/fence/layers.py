@@ -27,8 +27,8 @@ BELOW = {
 }
 # A system header family and the files that alone may include it.
 SYSTEM = [
-    (re.compile(r"SDL"), re.compile(r"^(host/SdlHost[^/]*|bench/[^/]*)$")),
-    (re.compile(r"X11/"), re.compile(r"^host/SdlHost[^/]*$")),
+    (re.compile(r"SDL"), re.compile(r"^(host/Sdl[^/]*|bench/[^/]*)$")),
+    (re.compile(r"X11/"), re.compile(r"^host/Sdl[^/]*$")),
     (re.compile(r"emscripten"), re.compile(r"^host/BrowserHost[^/]*$")),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
