@@ -1,9 +1,9 @@
 // libFuzzer target for the blitter, checked against a model of every byte.
 //
-// Rows: BlitOpaque or BlitKeyed (every keyed path the processor has) on buffers that the target allocates with guard zones before
-// and after the rows and padding between them; the source buffer has no slack, so any read
-// past it is the address sanitizer's. Afterwards every destination byte must be the model's
-// (the guards and the padding unchanged) and the source untouched.
+// Rows: BlitOpaque or BlitKeyed (every keyed path the processor has) on buffers that the target
+// allocates with guard zones before and after the rows and padding between them; the source buffer
+// has no slack, so any read past it is the address sanitizer's. Afterwards every destination byte
+// must be the model's (the guards and the padding unchanged) and the source untouched.
 //
 // Surfaces: BltFast with any rectangle, position and flags, onto a shadow-copied destination.
 // The result code, every destination pixel and the source must be what the model says: a
@@ -83,19 +83,16 @@ void FuzzRows(const BlitCase& c) {
         return;
     }
     blit([&](const zenk::BlitRows& rows) { zenk::BlitKeyed(rows, low, high); });
-    for (const zenk::KeyedPath path : {zenk::KeyedPath::Plain, zenk::KeyedPath::Sse2,
-                                       zenk::KeyedPath::Avx2, zenk::KeyedPath::Avx512})
-        if (zenk::KeyedPathAvailable(path))
-            blit([&](const zenk::BlitRows& rows) { zenk::BlitKeyed(rows, low, high, path); });
+    for (const zenk::CpuLevel level : zenk::kEveryCpuLevel)
+        if (zenk::CpuLevelAvailable(level))
+            blit([&](const zenk::BlitRows& rows) { zenk::BlitKeyed(rows, low, high, level); });
 }
 
 // ---- surfaces ----
 
-
-zenk::IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height,
-                                      std::uint32_t seed) {
-    const zenk::DDSURFACEDESC desc = zenk::OffscreenDesc(static_cast<std::uint32_t>(width),
-                                                         static_cast<std::uint32_t>(height));
+zenk::IDirectDrawSurface* MakeSurface(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+    const zenk::DDSURFACEDESC desc =
+        zenk::OffscreenDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     zenk::IDirectDrawSurface* surface = nullptr;
     Check(Display().CreateSurface(&desc, &surface, nullptr) == zenk::DD_OK);
     zenk::fuzz::FillPixels(
@@ -114,8 +111,7 @@ zenk::HRESULT Model(const BlitCase& c, const zenk::IDirectDrawSurface& destinati
                     const zenk::IDirectDrawSurface& from, std::vector<std::uint8_t>& pixels) {
     if ((c.flags & ~(zenk::DDBLTFAST_SRCCOLORKEY | zenk::DDBLTFAST_WAIT)) != 0)
         return zenk::DDERR_INVALIDPARAMS;
-    const zenk::TRect r = c.wholeSource ? zenk::TRect{0, 0, from.Width(), from.Height()}
-                                        : c.source;
+    const zenk::TRect r = c.wholeSource ? zenk::TRect{0, 0, from.Width(), from.Height()} : c.source;
     const std::int64_t w = std::int64_t{r.Right} - r.Left;
     const std::int64_t h = std::int64_t{r.Bottom} - r.Top;
     if (r.Left < 0 || r.Top < 0 || w <= 0 || h <= 0 || r.Right > from.Width() ||
@@ -129,8 +125,8 @@ zenk::HRESULT Model(const BlitCase& c, const zenk::IDirectDrawSurface& destinati
     const std::vector<std::uint8_t> source = Pixels(from);
     for (std::int64_t y = 0; y < h; ++y)
         for (std::int64_t x = 0; x < w; ++x) {
-            const std::uint8_t b = source[static_cast<std::size_t>((r.Top + y) * from.Pitch() +
-                                                                   r.Left + x)];
+            const std::uint8_t b =
+                source[static_cast<std::size_t>((r.Top + y) * from.Pitch() + r.Left + x)];
             if (!Skipped(b, keyRange, c.keyLow, high))
                 pixels[static_cast<std::size_t>((c.y + y) * destination.Pitch() + c.x + x)] = b;
         }
