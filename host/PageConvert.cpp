@@ -78,16 +78,17 @@ struct Block {
     const PageLookup& lookup;
 };
 
-// Each page row converted by `convertRow(from, to)` into the first target row of its block,
-// which the block's other rows then repeat.
+// Each page row converted by `convertRow(from, to)` into the first target row of its block;
+// convertRow returns how many of the row's leading bytes it wrote into every row of the block,
+// and the block's other rows repeat the rest of the first.
 template <typename ConvertRowFn>
 void EachRow(const Block& block, ConvertRowFn convertRow) {
     const auto rowBytes = static_cast<std::size_t>(block.columns) * block.scale * 4;
     for (std::int32_t y = 0; y < block.rows; ++y) {
         std::uint8_t* to = block.to + y * block.scale * block.toPitch;
-        convertRow(block.from + y * block.fromPitch, to);
+        const std::size_t done = convertRow(block.from + y * block.fromPitch, to);
         for (std::int32_t copy = 1; copy < block.scale; ++copy)
-            std::memcpy(to + copy * block.toPitch, to, rowBytes);
+            std::memcpy(to + copy * block.toPitch + done, to + done, rowBytes - done);
     }
 }
 
@@ -95,6 +96,7 @@ void ConvertBlockPlain(const Block& block) {
     if (block.scale > 1) {
         EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
             ConvertRowScaled(from, to, block.columns, block.scale, block.lookup);
+            return std::size_t{0};
         });
         return;
     }
@@ -102,31 +104,40 @@ void ConvertBlockPlain(const Block& block) {
     FillTables(block.lookup, tables);
     EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
         ConvertRow(from, to, block.columns, tables);
+        return std::size_t{0};
     });
 }
 
 #if defined(__x86_64__)
-// A step of `lanes` page pixels becomes `scale` vectors, lane j of the k-th repeating pixel
-// (lanes * k + j) / scale of the step: these are the lanes' picks, vector after vector. Scales
-// above kWidestSpread (a screen over eight times the page) stay plain.
+// Above scale 1 a step of `lanes` page pixels becomes `scale` vectors, lane j of the k-th
+// repeating pixel (lanes * k + j) / scale of the step: these are the lanes' picks, vector
+// after vector. Scales above kWidestSpread (a screen over eight times the page) stay plain.
 constexpr std::int32_t kWidestSpread = 8;
 
 template <std::int32_t lanes>
 struct Spreads {
-    explicit Spreads(std::int32_t scale) {
+    explicit Spreads(std::int32_t scale) : rows(scale > 2 ? scale : 1) {
         for (std::int32_t i = 0; i < lanes * scale; ++i)
             picks[static_cast<std::size_t>(i)] = i / scale;
     }
     std::array<std::int32_t, lanes * kWidestSpread> picks{};
+    // The block's rows that each vector is stored into, the others copying the finished row.
+    // Measured: at scale 2 the copy is faster, above it the stores into every row.
+    std::int32_t rows;
 };
 
 // Eight pixels a step, each index looked up alone and spread by one permute a vector. Returns
 // how many pixels it converted.
-__attribute__((target("avx2"))) std::int32_t ConvertEightsScaled(
-    const std::uint8_t* from, std::uint8_t* to, std::int32_t count, std::int32_t scale,
-    const PageLookup& lookup, const Spreads<8>& spreads) {
+__attribute__((target("avx2"))) std::int32_t ConvertEights(const Block& block,
+                                                           const Spreads<8>& spreads,
+                                                           const std::uint8_t* from,
+                                                           std::uint8_t* to) {
+    const PageLookup& lookup = block.lookup;
+    const std::int32_t scale = block.scale;
+    const std::int32_t rows = spreads.rows;
+    const std::ptrdiff_t pitch = block.toPitch;
     std::int32_t x = 0;
-    for (; x + 8 <= count; x += 8) {
+    for (; x + 8 <= block.columns; x += 8) {
         const std::uint8_t* i = from + x;
         const __m256i pixels =
             _mm256_setr_epi32(static_cast<int>(lookup[i[0]]), static_cast<int>(lookup[i[1]]),
@@ -135,10 +146,11 @@ __attribute__((target("avx2"))) std::int32_t ConvertEightsScaled(
                               static_cast<int>(lookup[i[6]]), static_cast<int>(lookup[i[7]]));
         std::uint8_t* out = to + 4 * x * scale;
         for (std::int32_t k = 0; k < scale; ++k, out += 32) {
-            const __m256i picks =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spreads.picks.data() + 8 * k));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                                _mm256_permutevar8x32_epi32(pixels, picks));
+            const __m256i spread = _mm256_permutevar8x32_epi32(
+                pixels,
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spreads.picks.data() + 8 * k)));
+            for (std::int32_t row = 0; row < rows; ++row)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + row * pitch), spread);
         }
     }
     return x;
@@ -148,17 +160,21 @@ __attribute__((target("avx2"))) std::int32_t ConvertEightsScaled(
 // two-register permutes pick each index's entry among 32 of them, and the index's top three
 // bits choose among the eight picks; above scale 1 one permute a vector spreads them. Returns
 // how many pixels it converted.
-__attribute__((target("avx512f"))) std::int32_t ConvertSixteens(
-    const std::uint8_t* from, std::uint8_t* to, std::int32_t count, std::int32_t scale,
-    const PageLookup& lookup, const Spreads<16>& spreads) {
+__attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& block,
+                                                                const Spreads<16>& spreads,
+                                                                const std::uint8_t* from,
+                                                                std::uint8_t* to) {
+    const std::int32_t scale = block.scale;
+    const std::int32_t rows = spreads.rows;
+    const std::ptrdiff_t pitch = block.toPitch;
     __m512i entries[16];
-    for (int i = 0; i < 16; ++i) entries[i] = _mm512_loadu_si512(lookup.data() + 16 * i);
+    for (int i = 0; i < 16; ++i) entries[i] = _mm512_loadu_si512(block.lookup.data() + 16 * i);
     const __m512i bit5 = _mm512_set1_epi32(0x20);
     const __m512i bit6 = _mm512_set1_epi32(0x40);
     const __m512i bit7 = _mm512_set1_epi32(0x80);
     std::int32_t x = 0;
-    for (; x + 16 <= count; x += 16) {
-        // The zero-masked form: GCC's plain one warns of an undefined register it fills.
+    for (; x + 16 <= block.columns; x += 16) {
+        // The zero-masked forms: GCC's plain ones warn of an undefined register they fill.
         const __m512i indices = _mm512_maskz_cvtepu8_epi32(
             0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
         __m512i picks[8];
@@ -177,24 +193,27 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(
             _mm512_storeu_si512(out, pixels);
             continue;
         }
-        for (std::int32_t k = 0; k < scale; ++k, out += 64)
-            _mm512_storeu_si512(
-                out, _mm512_maskz_permutexvar_epi32(
-                         0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels));
+        for (std::int32_t k = 0; k < scale; ++k, out += 64) {
+            const __m512i spread = _mm512_maskz_permutexvar_epi32(
+                0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
+            for (std::int32_t row = 0; row < rows; ++row)
+                _mm512_storeu_si512(out + row * pitch, spread);
+        }
     }
     return x;
 }
 
-// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels, the plain loop
-// the rest.
+// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into the block's
+// first spreads.rows rows, the plain loop the rest of its first row.
 template <std::int32_t lanes, auto steps>
 void ConvertBlockInSteps(const Block& block) {
     const Spreads<lanes> spreads(block.scale);
     EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
-        const std::int32_t done =
-            steps(from, to, block.columns, block.scale, block.lookup, spreads);
-        ConvertRowScaled(from + done, to + 4 * done * block.scale, block.columns - done,
-                         block.scale, block.lookup);
+        const std::int32_t done = steps(block, spreads, from, to);
+        const auto doneBytes = static_cast<std::size_t>(done) * block.scale * 4;
+        ConvertRowScaled(from + done, to + doneBytes, block.columns - done, block.scale,
+                         block.lookup);
+        return spreads.rows == block.scale ? doneBytes : 0;
     });
 }
 
@@ -202,7 +221,7 @@ void ConvertBlockAvx2(const Block& block) {
     if (block.scale == 1 || block.scale > kWidestSpread)
         ConvertBlockPlain(block);
     else
-        ConvertBlockInSteps<8, ConvertEightsScaled>(block);
+        ConvertBlockInSteps<8, ConvertEights>(block);
 }
 
 void ConvertBlockAvx512(const Block& block) {

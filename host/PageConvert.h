@@ -44,12 +44,12 @@ struct PagePlacement {
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height);
 
-// The conversion comes in three variants (host/Cpu.h), all giving the same pixels: plain, two
-// pixels a store through 64-bit tables and, scaled up, one store a pixel of each block row;
-// AVX2, the same at scale 1 and scaled up eight pixels spread across vectors by permutes; and
-// AVX-512, sixteen pixels a step with the lookup held in registers, spread the same way when
-// scaled up. Scaled down, or above scale 8, every variant is the plain one. ConvertPage takes
-// the variant of the chosen level; the others stay callable so that each can be checked.
+// The conversion comes in three variants (host/Cpu.h), all giving the same pixels. Plain: two
+// pixels a store through 64-bit tables, and scaled up one store a pixel of the block's first
+// row. AVX2: the same at scale 1; scaled up, eight pixels a step spread across vectors by
+// permutes. AVX-512: sixteen pixels a step with the lookup held in registers, spread the same
+// way when scaled up. Scaled down, or above scale 8, every variant is the plain one. ConvertPage
+// takes the variant of the chosen level; the others stay callable so that each can be checked.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, CpuLevel level);
 
