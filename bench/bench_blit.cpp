@@ -194,8 +194,8 @@ void BM_Keyed_Ours(benchmark::State& state) {
 
 // Each of the keyed loop's paths on the ship's rows, without BltFast around it.
 void BM_KeyedPath(benchmark::State& state) {
-    const auto path = static_cast<KeyedPath>(state.range(0));
-    if (!KeyedPathAvailable(path)) {
+    const auto path = static_cast<CpuLevel>(state.range(0));
+    if (!CpuLevelAvailable(path)) {
         state.SkipWithError("not on this processor");
         return;
     }

@@ -1,7 +1,6 @@
 #include "display/Blit.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -144,51 +143,28 @@ __attribute__((target("avx512bw,avx512vl"))) void KeyedRowsAvx512(const BlitRows
 
 using KeyedRows = void (*)(const BlitRows&, Key);
 
-KeyedRows RowsOf(KeyedPath path) {
-    switch (path) {
+constexpr CpuVariants<KeyedRows> kKeyedRows = {
+    {CpuLevel::Plain, KeyedRowsPlain},
 #if defined(__x86_64__)
-        case KeyedPath::Sse2:
-            return KeyedRowsSse2;
-        case KeyedPath::Avx2:
-            return KeyedRowsAvx2;
-        case KeyedPath::Avx512:
-            return KeyedRowsAvx512;
+    {CpuLevel::Sse2, KeyedRowsSse2},
+    {CpuLevel::Avx2, KeyedRowsAvx2},
+    {CpuLevel::Avx512, KeyedRowsAvx512},
 #endif
-        default:
-            return KeyedRowsPlain;
-    }
-}
+};
 
-KeyedRows Widest() {
-    for (KeyedPath path : {KeyedPath::Avx512, KeyedPath::Avx2, KeyedPath::Sse2})
-        if (KeyedPathAvailable(path)) return RowsOf(path);
-    return KeyedRowsPlain;
+constexpr Key KeyOf(std::uint8_t low, std::uint8_t high) {
+    return {low, static_cast<std::uint8_t>(high - low)};
 }
 
 }  // namespace
 
-bool KeyedPathAvailable(KeyedPath path) {
-#if defined(__x86_64__)
-    switch (path) {
-        case KeyedPath::Avx512:
-            return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-        case KeyedPath::Avx2:
-            return __builtin_cpu_supports("avx2");
-        default:
-            return true;
-    }
-#else
-    return path == KeyedPath::Plain;
-#endif
-}
-
 void BlitKeyed(const BlitRows& rows, std::uint8_t low, std::uint8_t high) {
-    static const KeyedRows widest = Widest();
-    widest(rows, {low, static_cast<std::uint8_t>(high - low)});
+    static const KeyedRows chosen = kKeyedRows.Chosen();
+    chosen(rows, KeyOf(low, high));
 }
 
-void BlitKeyed(const BlitRows& rows, std::uint8_t low, std::uint8_t high, KeyedPath path) {
-    RowsOf(path)(rows, {low, static_cast<std::uint8_t>(high - low)});
+void BlitKeyed(const BlitRows& rows, std::uint8_t low, std::uint8_t high, CpuLevel level) {
+    kKeyedRows.AtMost(level)(rows, KeyOf(low, high));
 }
 
 }  // namespace zenk

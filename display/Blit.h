@@ -3,10 +3,12 @@
 // both buffers. Source and destination never overlap.
 //
 // The keyed loop comes in several widths: plain bytes, then 16, 32 and (with masked stores)
-// 32 bytes a step on SSE2, AVX2 and AVX-512 processors. BlitKeyed takes the widest that the
-// processor has, chosen once; the others stay callable so that each can be checked.
+// 32 bytes a step on SSE2, AVX2 and AVX-512 processors. BlitKeyed takes the one of the chosen
+// level (host/Cpu.h); the others stay callable so that each can be checked and measured.
 
 #include <cstdint>
+
+#include "host/Cpu.h"
 
 namespace zenk {
 
@@ -19,13 +21,10 @@ struct BlitRows {
     std::int32_t height;  // rows, > 0
 };
 
-enum class KeyedPath { Plain, Sse2, Avx2, Avx512 };
-
 void BlitOpaque(const BlitRows& rows);
 // Skips every source byte b with low <= b <= high; needs low <= high.
 void BlitKeyed(const BlitRows& rows, std::uint8_t low, std::uint8_t high);
-// The same on the given path, which must be available.
-void BlitKeyed(const BlitRows& rows, std::uint8_t low, std::uint8_t high, KeyedPath path);
-[[nodiscard]] bool KeyedPathAvailable(KeyedPath path);
+// The same on the widest variant at or below `level`, which must be available.
+void BlitKeyed(const BlitRows& rows, std::uint8_t low, std::uint8_t high, CpuLevel level);
 
 }  // namespace zenk

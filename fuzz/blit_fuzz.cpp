@@ -84,10 +84,9 @@ void FuzzRows(const BlitCase& c) {
         return;
     }
     blit([&](const zenk::BlitRows& rows) { zenk::BlitKeyed(rows, low, high); });
-    for (const zenk::KeyedPath path : {zenk::KeyedPath::Plain, zenk::KeyedPath::Sse2,
-                                       zenk::KeyedPath::Avx2, zenk::KeyedPath::Avx512})
-        if (zenk::KeyedPathAvailable(path))
-            blit([&](const zenk::BlitRows& rows) { zenk::BlitKeyed(rows, low, high, path); });
+    for (const zenk::CpuLevel level : zenk::kEveryCpuLevel)
+        if (zenk::CpuLevelAvailable(level))
+            blit([&](const zenk::BlitRows& rows) { zenk::BlitKeyed(rows, low, high, level); });
 }
 
 // ---- surfaces ----

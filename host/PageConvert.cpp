@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/Cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -55,22 +57,124 @@ void ConvertRow(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
     for (; x < count; ++x) Store(to + 4 * x, static_cast<std::uint32_t>(tables.first[from[x]]));
 }
 
+// Each index as `scale` pixels side by side.
+void ConvertRowScaled(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
+                      std::int32_t scale, const PageLookup& lookup) {
+    for (std::int32_t x = 0; x < count; ++x) {
+        const std::uint32_t pixel = lookup[from[x]];
+        for (std::int32_t copy = 0; copy < scale; ++copy, to += 4) Store(to, pixel);
+    }
+}
+
+// The visible part of a page and the target rows that it goes to.
+struct Block {
+    const std::uint8_t* from;
+    std::ptrdiff_t fromPitch;
+    std::uint8_t* to;
+    std::ptrdiff_t toPitch;
+    std::int32_t columns;
+    std::int32_t rows;
+    std::int32_t scale;
+    const PageLookup& lookup;
+};
+
+// Each page row converted by `convertRow(from, to)` into the first target row of its block;
+// convertRow returns how many of the row's leading bytes it wrote into every row of the block,
+// and the block's other rows repeat the rest of the first.
+template <typename ConvertRowFn>
+void EachRow(const Block& block, ConvertRowFn convertRow) {
+    const auto rowBytes = static_cast<std::size_t>(block.columns) * block.scale * 4;
+    for (std::int32_t y = 0; y < block.rows; ++y) {
+        std::uint8_t* to = block.to + y * block.scale * block.toPitch;
+        const std::size_t done = convertRow(block.from + y * block.fromPitch, to);
+        for (std::int32_t copy = 1; copy < block.scale; ++copy)
+            std::memcpy(to + copy * block.toPitch + done, to + done, rowBytes - done);
+    }
+}
+
+void ConvertBlockPlain(const Block& block) {
+    if (block.scale > 1) {
+        EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
+            ConvertRowScaled(from, to, block.columns, block.scale, block.lookup);
+            return std::size_t{0};
+        });
+        return;
+    }
+    PairTables tables;
+    FillTables(block.lookup, tables);
+    EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
+        ConvertRow(from, to, block.columns, tables);
+        return std::size_t{0};
+    });
+}
+
 #if defined(__x86_64__)
+// Above scale 1 a step of `lanes` page pixels becomes `scale` vectors, lane j of the k-th
+// repeating pixel (lanes * k + j) / scale of the step: these are the lanes' picks, vector
+// after vector. Scales above kWidestSpread (a screen over eight times the page) stay plain.
+constexpr std::int32_t kWidestSpread = 8;
+
+template <std::int32_t lanes>
+struct Spreads {
+    explicit Spreads(std::int32_t scale) : rows(scale > 2 ? scale : 1) {
+        for (std::int32_t i = 0; i < lanes * scale; ++i)
+            picks[static_cast<std::size_t>(i)] = i / scale;
+    }
+    std::array<std::int32_t, lanes * kWidestSpread> picks{};
+    // The block's rows that each vector is stored into, the others copying the finished row.
+    // Measured: at scale 2 the copy is faster, above it the stores into every row.
+    std::int32_t rows;
+};
+
+// Eight pixels a step, each index looked up alone and spread by one permute a vector. Returns
+// how many pixels it converted.
+__attribute__((target("avx2"))) std::int32_t ConvertEights(const Block& block,
+                                                           const Spreads<8>& spreads,
+                                                           const std::uint8_t* from,
+                                                           std::uint8_t* to) {
+    const PageLookup& lookup = block.lookup;
+    const std::int32_t scale = block.scale;
+    const std::int32_t rows = spreads.rows;
+    const std::ptrdiff_t pitch = block.toPitch;
+    std::int32_t x = 0;
+    for (; x + 8 <= block.columns; x += 8) {
+        const std::uint8_t* i = from + x;
+        const __m256i pixels =
+            _mm256_setr_epi32(static_cast<int>(lookup[i[0]]), static_cast<int>(lookup[i[1]]),
+                              static_cast<int>(lookup[i[2]]), static_cast<int>(lookup[i[3]]),
+                              static_cast<int>(lookup[i[4]]), static_cast<int>(lookup[i[5]]),
+                              static_cast<int>(lookup[i[6]]), static_cast<int>(lookup[i[7]]));
+        std::uint8_t* out = to + 4 * x * scale;
+        for (std::int32_t k = 0; k < scale; ++k, out += 32) {
+            const __m256i spread = _mm256_permutevar8x32_epi32(
+                pixels,
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spreads.picks.data() + 8 * k)));
+            for (std::int32_t row = 0; row < rows; ++row)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + row * pitch), spread);
+        }
+    }
+    return x;
+}
+
 // Sixteen pixels a step without a load a pixel: the lookup sits in sixteen registers, eight
 // two-register permutes pick each index's entry among 32 of them, and the index's top three
-// bits choose among the eight picks. Returns how many pixels it converted.
-__attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const std::uint8_t* from,
-                                                                std::uint8_t* to,
-                                                                std::int32_t count,
-                                                                const PageLookup& lookup) {
+// bits choose among the eight picks; above scale 1 one permute a vector spreads them. Returns
+// how many pixels it converted.
+__attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& block,
+                                                                const Spreads<16>& spreads,
+                                                                const std::uint8_t* from,
+                                                                std::uint8_t* to) {
+    const std::int32_t scale = block.scale;
+    const std::int32_t rows = spreads.rows;
+    const std::ptrdiff_t pitch = block.toPitch;
     __m512i entries[16];
-    for (int i = 0; i < 16; ++i) entries[i] = _mm512_loadu_si512(lookup.data() + 16 * i);
+    for (int i = 0; i < 16; ++i) entries[i] = _mm512_loadu_si512(block.lookup.data() + 16 * i);
     const __m512i bit5 = _mm512_set1_epi32(0x20);
     const __m512i bit6 = _mm512_set1_epi32(0x40);
     const __m512i bit7 = _mm512_set1_epi32(0x80);
     std::int32_t x = 0;
-    for (; x + 16 <= count; x += 16) {
-        // The zero-masked form: GCC's plain one warns of an undefined register it fills.
+    for (; x + 16 <= block.columns; x += 16) {
+        // The zero-masked forms: GCC's plain ones warn of an undefined register they fill.
         const __m512i indices = _mm512_maskz_cvtepu8_epi32(
             0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
         __m512i picks[8];
@@ -83,31 +187,60 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const std::uint8
         for (int k = 0; k < 2; ++k)
             picks[k] = _mm512_mask_blend_epi32(odd64, picks[2 * k], picks[2 * k + 1]);
         const __mmask16 upper = _mm512_test_epi32_mask(indices, bit7);
-        _mm512_storeu_si512(to + 4 * x, _mm512_mask_blend_epi32(upper, picks[0], picks[1]));
+        const __m512i pixels = _mm512_mask_blend_epi32(upper, picks[0], picks[1]);
+        std::uint8_t* out = to + 4 * x * scale;
+        if (scale == 1) {
+            _mm512_storeu_si512(out, pixels);
+            continue;
+        }
+        for (std::int32_t k = 0; k < scale; ++k, out += 64) {
+            const __m512i spread = _mm512_maskz_permutexvar_epi32(
+                0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
+            for (std::int32_t row = 0; row < rows; ++row)
+                _mm512_storeu_si512(out + row * pitch, spread);
+        }
     }
     return x;
 }
+
+// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into the block's
+// first spreads.rows rows, the plain loop the rest of its first row.
+template <std::int32_t lanes, auto steps>
+void ConvertBlockInSteps(const Block& block) {
+    const Spreads<lanes> spreads(block.scale);
+    EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
+        const std::int32_t done = steps(block, spreads, from, to);
+        const auto doneBytes = static_cast<std::size_t>(done) * block.scale * 4;
+        ConvertRowScaled(from + done, to + doneBytes, block.columns - done, block.scale,
+                         block.lookup);
+        return spreads.rows == block.scale ? doneBytes : 0;
+    });
+}
+
+void ConvertBlockAvx2(const Block& block) {
+    if (block.scale == 1 || block.scale > kWidestSpread)
+        ConvertBlockPlain(block);
+    else
+        ConvertBlockInSteps<8, ConvertEights>(block);
+}
+
+void ConvertBlockAvx512(const Block& block) {
+    if (block.scale > kWidestSpread)
+        ConvertBlockPlain(block);
+    else
+        ConvertBlockInSteps<16, ConvertSixteens>(block);
+}
 #endif
 
-// The part of a row that the path converts in wide steps; ConvertRow does the rest.
-std::int32_t ConvertWide([[maybe_unused]] const std::uint8_t* from,
-                         [[maybe_unused]] std::uint8_t* to, [[maybe_unused]] std::int32_t count,
-                         [[maybe_unused]] const PageLookup& lookup,
-                         [[maybe_unused]] ConvertPath path) {
+using ConvertBlock = void (*)(const Block&);
+
+constexpr CpuVariants<ConvertBlock> kConvertBlock = {
+    {CpuLevel::Plain, ConvertBlockPlain},
 #if defined(__x86_64__)
-    if (path == ConvertPath::Avx512) return ConvertSixteens(from, to, count, lookup);
+    {CpuLevel::Avx2, ConvertBlockAvx2},
+    {CpuLevel::Avx512, ConvertBlockAvx512},
 #endif
-    return 0;
-}
-
-// Each index as `scale` pixels side by side.
-void ConvertRowScaled(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
-                      std::int32_t scale, const PageLookup& lookup) {
-    for (std::int32_t x = 0; x < count; ++x) {
-        const std::uint32_t pixel = lookup[from[x]];
-        for (std::int32_t copy = 0; copy < scale; ++copy, to += 4) Store(to, pixel);
-    }
-}
+};
 
 // Every shrink-th index, as one pixel each.
 void ConvertRowShrunk(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
@@ -164,49 +297,34 @@ PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight, std::in
     return placement;
 }
 
-bool ConvertPathAvailable(ConvertPath path) {
-#if defined(__x86_64__)
-    return path == ConvertPath::Pairs || __builtin_cpu_supports("avx512f");
-#else
-    return path == ConvertPath::Pairs;
-#endif
-}
+namespace {
 
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
-                 std::int32_t width, std::int32_t height) {
-    static const ConvertPath widest =
-        ConvertPathAvailable(ConvertPath::Avx512) ? ConvertPath::Avx512 : ConvertPath::Pairs;
-    ConvertPage(page, lookup, pixels, pitch, width, height, widest);
-}
-
-void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
-                 std::int32_t width, std::int32_t height, ConvertPath path) {
+                 std::int32_t width, std::int32_t height, ConvertBlock convertBlock) {
     const PagePlacement at = PlacePage(page.width, page.height, width, height);
     if (at.shrink > 1) {
         ConvertPageShrunk(page, lookup, pixels, pitch, at);
         return;
     }
-    const std::int32_t columns = Visible(page.width, width, at.left, at.scale);
-    const std::int32_t rows = Visible(page.height, height, at.top, at.scale);
-    PairTables tables;
-    if (at.scale == 1) FillTables(lookup, tables);
     auto* const origin = static_cast<std::uint8_t*>(pixels) +
                          static_cast<std::ptrdiff_t>(at.top) * pitch +
                          static_cast<std::ptrdiff_t>(at.left) * 4;
-    const auto rowBytes = static_cast<std::size_t>(columns) * at.scale * 4;
-    for (std::int32_t y = 0; y < rows; ++y) {
-        const std::uint8_t* from = page.pixels + static_cast<std::ptrdiff_t>(y) * page.pitch;
-        std::uint8_t* to = origin + static_cast<std::ptrdiff_t>(y) * at.scale * pitch;
-        if (at.scale == 1) {
-            const std::int32_t done = ConvertWide(from, to, columns, lookup, path);
-            ConvertRow(from + done, to + 4 * done, columns - done, tables);
-            continue;
-        }
-        ConvertRowScaled(from, to, columns, at.scale, lookup);
-        // The block's other rows repeat its first.
-        for (std::int32_t copy = 1; copy < at.scale; ++copy)
-            std::memcpy(to + static_cast<std::ptrdiff_t>(copy) * pitch, to, rowBytes);
-    }
+    convertBlock({page.pixels, page.pitch, origin, pitch,
+                  Visible(page.width, width, at.left, at.scale),
+                  Visible(page.height, height, at.top, at.scale), at.scale, lookup});
+}
+
+}  // namespace
+
+void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
+                 std::int32_t width, std::int32_t height) {
+    static const ConvertBlock chosen = kConvertBlock.Chosen();
+    ConvertPage(page, lookup, pixels, pitch, width, height, chosen);
+}
+
+void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
+                 std::int32_t width, std::int32_t height, CpuLevel level) {
+    ConvertPage(page, lookup, pixels, pitch, width, height, kConvertBlock.AtMost(level));
 }
 
 }  // namespace zenk

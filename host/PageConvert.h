@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host/Cpu.h"
 #include "host/Page.h"
 
 namespace zenk {
@@ -43,13 +44,13 @@ struct PagePlacement {
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height);
 
-// How rows at scale 1 are converted: two pixels a store through 64-bit tables, or sixteen a
-// step with the lookup held in AVX-512 registers. ConvertPage takes the widest that the
-// processor has, chosen once; the other stays callable so that each can be checked.
-enum class ConvertPath { Pairs, Avx512 };
-[[nodiscard]] bool ConvertPathAvailable(ConvertPath path);
-// ConvertPage on the given path, which must be available.
+// The conversion comes in three variants (host/Cpu.h), all giving the same pixels. Plain: two
+// pixels a store through 64-bit tables, and scaled up one store a pixel of the block's first
+// row. AVX2: the same at scale 1; scaled up, eight pixels a step spread across vectors by
+// permutes. AVX-512: sixteen pixels a step with the lookup held in registers, spread the same
+// way when scaled up. Scaled down, or above scale 8, every variant is the plain one. ConvertPage
+// takes the variant of the chosen level; the others stay callable so that each can be checked.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
-                 std::int32_t width, std::int32_t height, ConvertPath path);
+                 std::int32_t width, std::int32_t height, CpuLevel level);
 
 }  // namespace zenk

@@ -8,6 +8,7 @@
 #endif
 
 #include "display/Palette.h"
+#include "host/Cpu.h"
 
 namespace zenk {
 
@@ -56,10 +57,10 @@ void HalftonePixels(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t
 }
 
 #if defined(__x86_64__)
-// Sixteen pixels at a time: each pair of pixels spread to 16-bit lanes, biased by its
-// thresholds, divided into levels, weighted 1, 6, 36 (blue, green, red) and summed.
-std::int64_t HalftoneVectors(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
-                             const ThresholdRow& thresholds, std::int64_t count) {
+// Sixteen pixels at a time, the rest one by one: each pair of pixels spread to 16-bit lanes, biased
+// by its thresholds, divided into levels, weighted 1, 6, 36 (blue, green, red) and summed.
+void HalftoneRowSse2(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
+                     const ThresholdRow& thresholds, std::int64_t count) {
     // The thresholds of the pixel pairs (2k, 2k + 1) of a group, each over its four lanes.
     __m128i pairThresholds[4];
     for (int k = 0; k < 4; ++k) {
@@ -91,35 +92,32 @@ std::int64_t HalftoneVectors(const std::uint8_t* bgrx, std::uint8_t* target, std
             _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_add_epi8(indices, cubeFirst));
     }
-    return i;
+    HalftonePixels(bgrx + i * 4, target + i, x + i, thresholds, count - i);
 }
 #endif
+
+using HalftoneRows = void (*)(const std::uint8_t*, std::uint8_t*, std::int64_t, const ThresholdRow&,
+                              std::int64_t);
+
+constexpr CpuVariants<HalftoneRows> kHalftoneRows = {
+    {CpuLevel::Plain, HalftonePixels},
+#if defined(__x86_64__)
+    {CpuLevel::Sse2, HalftoneRowSse2},
+#endif
+};
 
 }  // namespace
 
-bool HalftonePathAvailable(HalftonePath path) {
-#if defined(__x86_64__)
-    return path == HalftonePath::Plain || path == HalftonePath::Sse2;
-#else
-    return path == HalftonePath::Plain;
-#endif
-}
-
 void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x, std::int64_t y,
                  std::int64_t count) {
-    static const HalftonePath wider =
-        HalftonePathAvailable(HalftonePath::Sse2) ? HalftonePath::Sse2 : HalftonePath::Plain;
-    HalftoneRow(bgrx, target, x, y, count, wider);
+    static const HalftoneRows chosen = kHalftoneRows.Chosen();
+    chosen(bgrx, target, x, kThresholds[static_cast<std::size_t>(y & 7)], count);
 }
 
 void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x, std::int64_t y,
-                 std::int64_t count, [[maybe_unused]] HalftonePath path) {
-    const ThresholdRow& thresholds = kThresholds[static_cast<std::size_t>(y & 7)];
-    std::int64_t done = 0;
-#if defined(__x86_64__)
-    if (path == HalftonePath::Sse2) done = HalftoneVectors(bgrx, target, x, thresholds, count);
-#endif
-    HalftonePixels(bgrx + done * 4, target + done, x + done, thresholds, count - done);
+                 std::int64_t count, CpuLevel level) {
+    kHalftoneRows.AtMost(level)(bgrx, target, x, kThresholds[static_cast<std::size_t>(y & 7)],
+                                count);
 }
 
 }  // namespace zenk

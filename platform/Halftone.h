@@ -5,23 +5,21 @@
 // 8-bit canvases with it.
 //
 // The row loop comes in two widths, plain pixels and 16 pixels a step on SSE2 processors, both
-// giving the same indices. HalftoneRow takes the wider where the processor has it; the other
-// stays callable so that each can be checked.
+// giving the same indices. HalftoneRow takes the one of the chosen level (host/Cpu.h); the
+// other stays callable so that each can be checked.
 
 #include <cstdint>
 
+#include "host/Cpu.h"
+
 namespace zenk {
-
-enum class HalftonePath { Plain, Sse2 };
-
-[[nodiscard]] bool HalftonePathAvailable(HalftonePath path);
 
 // Halftones `count` pixels of four bytes (blue, green, red, spare), the first of which lands at
 // canvas position (x, y) with x, y >= 0, into `count` cube indices.
 void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x, std::int64_t y,
                  std::int64_t count);
-// The same on the given path, which must be available.
+// The same on the widest variant at or below `level`, which must be available.
 void HalftoneRow(const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x, std::int64_t y,
-                 std::int64_t count, HalftonePath path);
+                 std::int64_t count, CpuLevel level);
 
 }  // namespace zenk

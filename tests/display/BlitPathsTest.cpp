@@ -22,8 +22,8 @@ TEST(BlitPaths, EveryPathMatchesThePlainRuleAtEveryWidth) {
     constexpr std::int32_t kPadding = 40;
     const KeyRange keys[] = {{0, 0}, {10, 60}, {250, 255}, {0, 255}, {128, 128}};
     std::mt19937 random(11);
-    for (KeyedPath path : {KeyedPath::Plain, KeyedPath::Sse2, KeyedPath::Avx2, KeyedPath::Avx512}) {
-        if (!KeyedPathAvailable(path)) continue;
+    for (CpuLevel level : kEveryCpuLevel) {
+        if (!CpuLevelAvailable(level)) continue;
         for (const KeyRange& key : keys) {
             for (std::int32_t width = 1; width <= 130; ++width) {
                 const std::int32_t pitch = width + kPadding;
@@ -41,10 +41,9 @@ TEST(BlitPaths, EveryPathMatchesThePlainRuleAtEveryWidth) {
                         if (b < key.low || b > key.high) expected[y * pitch + x] = b;
                     }
                 BlitKeyed({destination.data(), pitch, source.data(), pitch, width, kHeight},
-                          key.low, key.high, path);
-                ASSERT_EQ(destination, expected)
-                    << "path " << static_cast<int>(path) << " key " << int{key.low} << "-"
-                    << int{key.high} << " width " << width;
+                          key.low, key.high, level);
+                ASSERT_EQ(destination, expected) << CpuLevelName(level) << " key " << int{key.low}
+                                                 << "-" << int{key.high} << " width " << width;
             }
         }
     }

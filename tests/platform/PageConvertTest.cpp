@@ -47,7 +47,7 @@ private:
 };
 
 // A 32-bit screen whose rows are `pitch` bytes, pitch not a multiple of 4, every pixel
-// kUntouched to begin with.
+// kUntouched to begin with and the three bytes past each row zero.
 class Screen {
 public:
     Screen(std::int32_t width, std::int32_t height)
@@ -57,6 +57,7 @@ public:
     }
     void* Pixels() { return bytes_.data(); }
     [[nodiscard]] std::int32_t Pitch() const { return pitch_; }
+    [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     [[nodiscard]] std::uint32_t At(std::int32_t x, std::int32_t y) const {
         std::uint32_t pixel = 0;
         std::memcpy(&pixel, bytes_.data() + Offset(x, y), sizeof pixel);
@@ -88,22 +89,22 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class ConvertPageTest : public ::testing::TestWithParam<Case> {};
 
-// The paths this processor can run.
-std::vector<ConvertPath> Paths() {
-    std::vector<ConvertPath> paths;
-    for (ConvertPath path : {ConvertPath::Pairs, ConvertPath::Avx512})
-        if (ConvertPathAvailable(path)) paths.push_back(path);
-    return paths;
+// The levels this processor can run.
+std::vector<CpuLevel> Levels() {
+    std::vector<CpuLevel> levels;
+    for (CpuLevel level : kEveryCpuLevel)
+        if (CpuLevelAvailable(level)) levels.push_back(level);
+    return levels;
 }
 
 TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
     const Case& c = GetParam();
     const TestPage page(37, 6, 41);
     const PageLookup lookup = DistinctLookup();
-    for (ConvertPath path : Paths()) {
-        SCOPED_TRACE(static_cast<int>(path));
+    for (CpuLevel level : Levels()) {
+        SCOPED_TRACE(CpuLevelName(level));
         Screen screen(c.width, c.height);
-        ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), c.width, c.height, path);
+        ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), c.width, c.height, level);
         // The picture in screen blocks: each a page pixel, or the top-left one of its block.
         const std::int32_t blocksX = (37 + c.shrink - 1) / c.shrink;
         const std::int32_t blocksY = (6 + c.shrink - 1) / c.shrink;
@@ -133,14 +134,39 @@ TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
     const PaletteRgb palette{};
     const Page page{bytes.data(), kWidth, kHeight, kWidth, &palette};
     const PageLookup lookup = DistinctLookup();
-    for (ConvertPath path : Paths()) {
-        SCOPED_TRACE(static_cast<int>(path));
+    for (CpuLevel level : Levels()) {
+        SCOPED_TRACE(CpuLevelName(level));
         Screen screen(kWidth, kHeight);
-        ConvertPage(page, lookup, screen.Pixels(), screen.Pitch(), kWidth, kHeight, path);
+        ConvertPage(page, lookup, screen.Pixels(), screen.Pitch(), kWidth, kHeight, level);
         for (std::int32_t y = 0; y < kHeight; ++y)
             for (std::int32_t x = 0; x < kWidth; ++x)
                 ASSERT_EQ(screen.At(x, y), lookup[static_cast<std::uint8_t>(x + y)])
                     << "at " << x << ", " << y;
+    }
+}
+
+// Every variant gives the plain one's bytes at every scale, with the picture's right edge at
+// every place in a vector step: page widths around the steps, screens of odd sizes so that
+// the picture sits off centre by a pixel.
+TEST(ConvertPageVariantsTest, EveryVariantGivesThePlainPixelsAtEveryScale) {
+    for (const std::int32_t pageWidth : {1, 7, 8, 15, 16, 17, 33, 47, 64}) {
+        const TestPage page(pageWidth, 5, pageWidth + 3);
+        const PageLookup lookup = DistinctLookup();
+        for (const std::int32_t scale : {1, 2, 3, 4, 5, 8, 9}) {
+            const std::int32_t width = pageWidth * scale + 3;
+            const std::int32_t height = 5 * scale + 1;
+            Screen plain(width, height);
+            ConvertPage(page.Get(), lookup, plain.Pixels(), plain.Pitch(), width, height,
+                        CpuLevel::Plain);
+            ASSERT_EQ(plain.At(1, 0), lookup[page.At(0, 0)]) << "scale " << scale;
+            for (CpuLevel level : Levels()) {
+                Screen screen(width, height);
+                ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), width, height,
+                            level);
+                ASSERT_EQ(screen.Bytes(), plain.Bytes())
+                    << CpuLevelName(level) << ", page width " << pageWidth << ", scale " << scale;
+            }
+        }
     }
 }
 
