@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -153,8 +154,9 @@ private:
 };
 
 TEST(DrawnBoxTest, DrawsOnlyInsideItsFrameAndShowsTheText) {
+    using Canvas = std::array<int, 3>;  // width, height, pitch
     for (const auto [width, height, pitch] :
-         {std::array{640, 480, 700}, std::array{1280, 960, 1280}, std::array{200, 120, 200}}) {
+         {Canvas{640, 480, 700}, Canvas{1280, 960, 1280}, Canvas{200, 120, 200}}) {
         DrawnBoxCanvas canvas(width, height, pitch);
         const DrawnBox box("Zenk", "Bad", width, height);
         box.Draw(canvas.Pixels(), pitch);
