@@ -15,8 +15,8 @@
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
-#include "platform/Forms.h"
 #include "host/SdlHost.h"
+#include "platform/Forms.h"
 
 namespace zenk {
 namespace {
@@ -50,7 +50,8 @@ public:
         std::sort(late.begin(), late.end());
         const double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
         const double wall = std::chrono::duration<double>(kMeasured).count();
-        std::printf("frames measured: %zu, late ms median %.3f p90 %.3f max %.3f\n", late.size(), late[late.size() / 2], late[late.size() * 9 / 10], late.back());
+        std::printf("frames measured: %zu, late ms median %.3f p90 %.3f max %.3f\n", late.size(),
+                    late[late.size() / 2], late[late.size() * 9 / 10], late.back());
         std::printf("figure idle_cpu_percent %.2f\n", 100 * (cpuEnd_ - cpuStart_) / wall);
         std::printf("figure frame_start_late_ms_p99 %.3f\n", p99);
     }

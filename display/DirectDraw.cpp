@@ -115,8 +115,8 @@ HRESULT IDirectDraw::CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface
     try {
         if ((caps & DDSCAPS_PRIMARYSURFACE) != 0) {
             if (modeWidth_ == 0) return DDERR_NOEXCLUSIVEMODE;
-            const bool flipping = (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX)) ==
-                                  (DDSCAPS_FLIP | DDSCAPS_COMPLEX);
+            const bool flipping =
+                (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX)) == (DDSCAPS_FLIP | DDSCAPS_COMPLEX);
             const bool counted = (desc->dwFlags & DDSD_BACKBUFFERCOUNT) != 0;
             if (flipping != counted || (counted && desc->dwBackBufferCount != 1))
                 return DDERR_INVALIDPARAMS;
@@ -127,9 +127,9 @@ HRESULT IDirectDraw::CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface
                                                    caps | (flipping ? DDSCAPS_FRONTBUFFER : 0));
             if (flipping) {
                 try {
-                    primary->backBuffer_ = new IDirectDrawSurface(
-                        modeWidth_, modeHeight_, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP |
-                                                     DDSCAPS_COMPLEX);
+                    primary->backBuffer_ =
+                        new IDirectDrawSurface(modeWidth_, modeHeight_,
+                                               DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX);
                 } catch (...) {
                     primary->Release();
                     throw;
@@ -154,8 +154,7 @@ HRESULT IDirectDraw::CreateSurface(const DDSURFACEDESC* desc, IDirectDrawSurface
 
 // ---- IDirectDrawSurface ----
 
-IDirectDrawSurface::IDirectDrawSurface(std::int32_t width, std::int32_t height,
-                                       std::uint32_t caps)
+IDirectDrawSurface::IDirectDrawSurface(std::int32_t width, std::int32_t height, std::uint32_t caps)
     : width_(width),
       height_(height),
       pitch_(width),
@@ -174,8 +173,7 @@ std::uint32_t IDirectDrawSurface::Release() {
     return left;
 }
 
-HRESULT IDirectDrawSurface::GetAttachedSurface(const DDSCAPS* caps,
-                                               IDirectDrawSurface** attached) {
+HRESULT IDirectDrawSurface::GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface** attached) {
     if (attached == nullptr || caps == nullptr) return DDERR_INVALIDPARAMS;
     *attached = nullptr;
     if (backBuffer_ == nullptr || (caps->dwCaps & ~DDSCAPS_BACKBUFFER) != 0 || caps->dwCaps == 0)
@@ -190,8 +188,7 @@ bool IDirectDrawSurface::FitsBlit(std::int32_t x, std::int32_t y, const TRect& s
         source.Top >= source.Bottom || source.Right > from.width_ || source.Bottom > from.height_)
         return false;
     // 64-bit sums: positions and sizes near the integer limits must not wrap into range.
-    return x >= 0 && y >= 0 &&
-           std::int64_t{x} + (source.Right - source.Left) <= width_ &&
+    return x >= 0 && y >= 0 && std::int64_t{x} + (source.Right - source.Left) <= width_ &&
            std::int64_t{y} + (source.Bottom - source.Top) <= height_;
 }
 
@@ -206,9 +203,12 @@ HRESULT IDirectDrawSurface::BltFast(std::int32_t x, std::int32_t y, IDirectDrawS
     if (keyed && !from->keyed_) return DDERR_NOCOLORKEY;
 
     const BlitRows rows{
-        bits_.data() + static_cast<std::ptrdiff_t>(y) * pitch_ + x, pitch_,
+        bits_.data() + static_cast<std::ptrdiff_t>(y) * pitch_ + x,
+        pitch_,
         from->bits_.data() + static_cast<std::ptrdiff_t>(rect.Top) * from->pitch_ + rect.Left,
-        from->pitch_, rect.Right - rect.Left, rect.Bottom - rect.Top};
+        from->pitch_,
+        rect.Right - rect.Left,
+        rect.Bottom - rect.Top};
     // A key range that no 8-bit value reaches keys nothing.
     const std::uint32_t low = from->key_.dwColorSpaceLowValue;
     const std::uint32_t high = std::min<std::uint32_t>(from->key_.dwColorSpaceHighValue, 255);
@@ -281,8 +281,8 @@ HRESULT IDirectDrawSurface::GetDC(HDC* dc) {
     if (dc == nullptr) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
     if (dcOut_) return DDERR_DCALREADYCREATED;
-    dc_ = TDeviceContext{bits_.data(), width_, height_, pitch_, PixelLayout::Indexed8,
-                         &DisplayPalette()};
+    dc_ = TDeviceContext{bits_.data(),          width_,           height_, pitch_,
+                         PixelLayout::Indexed8, &DisplayPalette()};
     dcOut_ = true;
     *dc = &dc_;
     return DD_OK;

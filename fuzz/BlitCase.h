@@ -16,7 +16,7 @@ inline constexpr std::int32_t kMaxBlitSide = 160;
 inline constexpr std::int32_t kMaxPadding = 48;
 
 struct BlitCase {
-    bool onSurfaces = true;  // BltFast; else BlitOpaque or BlitKeyed on guarded buffers
+    bool onSurfaces = true;             // BltFast; else BlitOpaque or BlitKeyed on guarded buffers
     std::int32_t destinationWidth = 1;  // 1 .. kMaxBlitSide, as are the other sides
     std::int32_t destinationHeight = 1;
     std::int32_t sourceWidth = 1;

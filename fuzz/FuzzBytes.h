@@ -37,10 +37,14 @@ public:
         constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
         constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
         switch (Byte() % 4) {
-            case 0: return InRange(kSmallLow, kSmallSpan);
-            case 1: return kMax - InRange(0, kLimitSpan);
-            case 2: return kMin + InRange(0, kLimitSpan);
-            default: return static_cast<std::int32_t>(Word());
+            case 0:
+                return InRange(kSmallLow, kSmallSpan);
+            case 1:
+                return kMax - InRange(0, kLimitSpan);
+            case 2:
+                return kMin + InRange(0, kLimitSpan);
+            default:
+                return static_cast<std::int32_t>(Word());
         }
     }
     [[nodiscard]] bool AtEnd() const { return at_ >= bytes_.size(); }

@@ -16,21 +16,21 @@ inline constexpr int kMaxSteps = 48;
 enum class SpriteOp : std::uint8_t {
     Draw,
     Move,
-    ClampTo,            // ClampToBounds(rect)
-    ClampToOwnBounds,   // ClampToBounds(BoundsRect())
-    SetMaxSpeeds,       // a, b
-    SetSpeeds,          // a, b
-    SetPosition,        // a, b
-    SetClip,            // rect, folded into the destination
-    SetBounds,          // rect
-    SetVisible,         // a odd
-    SetKey,             // a as the key, or NoColorKey when b is odd
-    ClampOnLeave,       // a odd: the OnLeave handler clamps to the bounds, as the game's does
+    ClampTo,           // ClampToBounds(rect)
+    ClampToOwnBounds,  // ClampToBounds(BoundsRect())
+    SetMaxSpeeds,      // a, b
+    SetSpeeds,         // a, b
+    SetPosition,       // a, b
+    SetClip,           // rect, folded into the destination
+    SetBounds,         // rect
+    SetVisible,        // a odd
+    SetKey,            // a as the key, or NoColorKey when b is odd
+    ClampOnLeave,      // a odd: the OnLeave handler clamps to the bounds, as the game's does
     Count,
 };
 
 struct SpriteSetup {
-    std::uint8_t picture = 0;  // an index into the target's pictures
+    std::uint8_t picture = 0;           // an index into the target's pictures
     std::int32_t destinationWidth = 1;  // 1 .. kMaxDestinationSide
     std::int32_t destinationHeight = 1;
     std::uint32_t pixelSeed = 0;
@@ -70,8 +70,7 @@ inline SpriteStep ReadSpriteStep(ByteReader& in) {
 
 inline void WriteSpriteStep(const SpriteStep& s, ByteWriter& out) {
     out.Byte(static_cast<std::uint8_t>(s.op));
-    for (const std::int32_t v :
-         {s.a, s.b, s.rect.Left, s.rect.Top, s.rect.Right, s.rect.Bottom})
+    for (const std::int32_t v : {s.a, s.b, s.rect.Left, s.rect.Top, s.rect.Right, s.rect.Bottom})
         out.Coordinate(v);
 }
 

@@ -47,18 +47,18 @@ public:
 private:
     void LoadBackground();
 
-    std::unique_ptr<TKsStopWatch> FStopWatch;     // owned
-    std::int32_t FScrollSpeed = 0;                 // rows the picture moves down a frame
-    std::unique_ptr<TKsSpriteManager> FSprites;    // the ship's set; owned
-    std::int32_t FScrollOffset = 0;                // 0 to 479
-    std::uint32_t FLastTick = 0;                   // clock at the start of the last frame
-    std::unique_ptr<TBitmap> FBackgroundBitmap;    // the decoded picture; kept to the end
-    IDirectDraw* FDirectDraw = nullptr;            // owned
-    DDSURFACEDESC FSurfaceDesc;                    // passed to both surface creations
-    IDirectDrawSurface* FPrimary = nullptr;        // owned, with its flipping chain
-    IDirectDrawSurface* FBackBuffer = nullptr;     // the chain's; every frame is composed here
-    IDirectDrawSurface* FBackground = nullptr;     // the picture, 640 x 480; owned
-    DDSCAPS FBackBufferCaps;                       // passed to GetAttachedSurface
+    std::unique_ptr<TKsStopWatch> FStopWatch;    // owned
+    std::int32_t FScrollSpeed = 0;               // rows the picture moves down a frame
+    std::unique_ptr<TKsSpriteManager> FSprites;  // the ship's set; owned
+    std::int32_t FScrollOffset = 0;              // 0 to 479
+    std::uint32_t FLastTick = 0;                 // clock at the start of the last frame
+    std::unique_ptr<TBitmap> FBackgroundBitmap;  // the decoded picture; kept to the end
+    IDirectDraw* FDirectDraw = nullptr;          // owned
+    DDSURFACEDESC FSurfaceDesc;                  // passed to both surface creations
+    IDirectDrawSurface* FPrimary = nullptr;      // owned, with its flipping chain
+    IDirectDrawSurface* FBackBuffer = nullptr;   // the chain's; every frame is composed here
+    IDirectDrawSurface* FBackground = nullptr;   // the picture, 640 x 480; owned
+    DDSCAPS FBackBufferCaps;                     // passed to GetAttachedSurface
 };
 
 extern TForm1* Form1;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Classes.h"
 #include "host/Host.h"
+#include "platform/Classes.h"
 
 namespace zenk {
 

@@ -18,16 +18,32 @@ struct CopyArea {
 // Cuts the copy to both pictures; false when nothing is left.
 bool Clip(CopyArea& s, const TDeviceContext& destination, const TDeviceContext& source) {
     std::int64_t x = s.x, y = s.y, w = s.width, h = s.height, sx = s.sourceX, sy = s.sourceY;
-    if (x < 0) { sx -= x; w += x; x = 0; }
-    if (y < 0) { sy -= y; h += y; y = 0; }
-    if (sx < 0) { x -= sx; w += sx; sx = 0; }
-    if (sy < 0) { y -= sy; h += sy; sy = 0; }
+    if (x < 0) {
+        sx -= x;
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        sy -= y;
+        h += y;
+        y = 0;
+    }
+    if (sx < 0) {
+        x -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        h += sy;
+        sy = 0;
+    }
     w = std::min({w, destination.width - x, source.width - sx});
     h = std::min({h, destination.height - y, source.height - sy});
     if (w <= 0 || h <= 0) return false;
-    s = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(w),
-         static_cast<std::int32_t>(h), static_cast<std::int32_t>(sx),
-         static_cast<std::int32_t>(sy)};
+    s = {static_cast<std::int32_t>(x),  static_cast<std::int32_t>(y),
+         static_cast<std::int32_t>(w),  static_cast<std::int32_t>(h),
+         static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)};
     return true;
 }
 
@@ -40,6 +56,7 @@ public:
         if (e.rgb != rgb + 1) e = {rgb + 1, NearestPaletteIndex(r, g, b)};
         return e.index;
     }
+
 private:
     struct Entry {
         std::uint32_t rgb = 0;  // colour + 1, so that 0 means empty

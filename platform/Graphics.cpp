@@ -20,16 +20,17 @@ TBitmap::TBitmap() { Adopt({}, 0, 0, PixelLayout::Indexed8); }
 void TBitmap::Adopt(std::vector<std::uint8_t> pixels, std::int32_t width, std::int32_t height,
                     PixelLayout layout) {
     pixels_ = std::move(pixels);
-    dc_ = TDeviceContext{pixels_.data(), width, height,
-                         layout == PixelLayout::Bgrx32 ? width * 4 : width, layout, &palette_};
+    dc_ = TDeviceContext{pixels_.data(), width,
+                         height,         layout == PixelLayout::Bgrx32 ? width * 4 : width,
+                         layout,         &palette_};
 }
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0 || std::int64_t{width} * height > kMaxSizedPixels)
         throw EInvalidGraphic("Bitmap image is too large");
     palette_ = DisplayPalette();
-    Adopt(std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, kPaletteWhite),
-          width, height, PixelLayout::Indexed8);
+    Adopt(std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, kPaletteWhite), width,
+          height, PixelLayout::Indexed8);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "display/DeviceContext.h"
-#include "platform/Classes.h"
 #include "host/Host.h"
+#include "platform/Classes.h"
 
 namespace zenk {
 

@@ -9,8 +9,8 @@
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
-#include "platform/Forms.h"
 #include "host/HeadlessHost.h"
+#include "platform/Forms.h"
 #include "tests/common/Fixtures.h"
 #include "tests/common/GameFiles.h"
 

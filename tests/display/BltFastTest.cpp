@@ -22,7 +22,8 @@ protected:
         source = MakeSurface(64, 48);
         for (std::int32_t y = 0; y < 48; ++y)
             for (std::int32_t x = 0; x < 64; ++x)
-                source->Bits()[y * source->Pitch() + x] = static_cast<std::uint8_t>(1 + (x + 7 * y) % 200);
+                source->Bits()[y * source->Pitch() + x] =
+                    static_cast<std::uint8_t>(1 + (x + 7 * y) % 200);
         target = MakeSurface(640, 480, kSentinel);
     }
 
@@ -66,9 +67,9 @@ TEST_F(BltFastTest, RefusesEveryRectangleThatDoesNotFitAndTouchesNothing) {
     for (const auto& c : cases) {
         EXPECT_EQ(target->BltFast(c.x, c.y, source, &c.rect, DDBLTFAST_WAIT), DDERR_INVALIDRECT)
             << c.name;
-        EXPECT_EQ(target->BltFast(c.x, c.y, source, &c.rect,
-                                  DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY),
-                  DDERR_INVALIDRECT)
+        EXPECT_EQ(
+            target->BltFast(c.x, c.y, source, &c.rect, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY),
+            DDERR_INVALIDRECT)
             << c.name << " (keyed)";
     }
     EXPECT_EQ(Snapshot(), before);
@@ -102,9 +103,9 @@ TEST_F(BltFastTest, RefusesUnknownFlagsAndAMissingSource) {
 TEST_F(BltFastTest, KeyedBlitSkipsKeyedPixelsOnly) {
     IDirectDrawSurface* ship = MakeSurface(40, 3);
     for (std::int32_t x = 0; x < 40; ++x) {
-        ship->Bits()[x] = x % 3 == 0 ? 0 : 9;            // row 0: key and colour mixed
-        ship->Bits()[ship->Pitch() + x] = 0;             // row 1: all key
-        ship->Bits()[2 * ship->Pitch() + x] = 7;         // row 2: no key
+        ship->Bits()[x] = x % 3 == 0 ? 0 : 9;     // row 0: key and colour mixed
+        ship->Bits()[ship->Pitch() + x] = 0;      // row 1: all key
+        ship->Bits()[2 * ship->Pitch() + x] = 7;  // row 2: no key
     }
     const DDCOLORKEY key{0, 0};
     ASSERT_EQ(ship->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
@@ -124,30 +125,32 @@ TEST_F(BltFastTest, KeyedBlitMatchesThePlainRuleForAnyWidthAndRange) {
     std::mt19937 random(7);
     IDirectDrawSurface* picture = MakeSurface(100, 4);
     for (std::int32_t i = 0; i < 400; ++i)
-        picture->Bits()[i] = static_cast<std::uint8_t>(random() % 8 == 0 ? 200 + random() % 56 : random() % 256);
-    const DDCOLORKEY keys[] = {{0, 0}, {10, 60}, {250, 255}, {255, 255}, {0, 255}, {60, 10}, {300, 400}, {200, 1000}};
+        picture->Bits()[i] =
+            static_cast<std::uint8_t>(random() % 8 == 0 ? 200 + random() % 56 : random() % 256);
+    const DDCOLORKEY keys[] = {{0, 0},   {10, 60}, {250, 255}, {255, 255},
+                               {0, 255}, {60, 10}, {300, 400}, {200, 1000}};
     for (const DDCOLORKEY& key : keys) {
         ASSERT_EQ(picture->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
         for (std::int32_t left : {0, 1, 15, 33}) {
             for (std::int32_t width : {1, 15, 16, 17, 31, 32, 33, 67}) {
                 Fill(*target, kSentinel);
                 const TRect rect{left, 0, left + width, 4};
-                ASSERT_EQ(target->BltFast(5, 7, picture, &rect,
-                                          DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
-                          DD_OK);
+                ASSERT_EQ(
+                    target->BltFast(5, 7, picture, &rect, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
+                    DD_OK);
                 for (std::int32_t y = 0; y < 4; ++y) {
                     for (std::int32_t x = -1; x <= width; ++x) {
                         std::uint8_t expected = kSentinel;
                         if (x >= 0 && x < width) {
                             const std::uint8_t p = PixelAt(*picture, left + x, y);
-                            const bool keyed = p >= key.dwColorSpaceLowValue &&
-                                               p <= key.dwColorSpaceHighValue;
+                            const bool keyed =
+                                p >= key.dwColorSpaceLowValue && p <= key.dwColorSpaceHighValue;
                             expected = keyed ? kSentinel : p;
                         }
                         ASSERT_EQ(PixelAt(*target, 5 + x, 7 + y), expected)
                             << "key " << key.dwColorSpaceLowValue << "-"
-                            << key.dwColorSpaceHighValue << " left " << left << " width "
-                            << width << " at " << x << "," << y;
+                            << key.dwColorSpaceHighValue << " left " << left << " width " << width
+                            << " at " << x << "," << y;
                     }
                 }
             }

@@ -47,17 +47,19 @@ TEST(BitBlt, CutsTheCopyToBothPicturesWhateverTheArguments) {
         std::int32_t x, y, width, height, sourceX, sourceY;
         std::int32_t copied;  // pixels that change
     } cases[] = {
-        {0, 0, 8, 6, 0, 0, 48},         {-3, 0, 8, 6, 0, 0, 30},   {5, 4, 8, 6, 0, 0, 6},
-        {0, 0, 8, 6, 5, 0, 18},         {0, 0, 8, 6, -2, -1, 30},  {0, 0, 0, 6, 0, 0, 0},
-        {0, 0, -5, 6, 0, 0, 0},         {8, 0, 8, 6, 0, 0, 0},     {kMax, kMax, 8, 6, 0, 0, 0},
-        {kMin, kMin, kMax, kMax, 0, 0, 0}, {0, 0, kMax, kMax, 0, 0, 48},
-        {0, 0, 8, 6, kMin, kMin, 0},    {kMin, 0, kMax, 6, kMin, 0, 0},
+        {0, 0, 8, 6, 0, 0, 48},         {-3, 0, 8, 6, 0, 0, 30},
+        {5, 4, 8, 6, 0, 0, 6},          {0, 0, 8, 6, 5, 0, 18},
+        {0, 0, 8, 6, -2, -1, 30},       {0, 0, 0, 6, 0, 0, 0},
+        {0, 0, -5, 6, 0, 0, 0},         {8, 0, 8, 6, 0, 0, 0},
+        {kMax, kMax, 8, 6, 0, 0, 0},    {kMin, kMin, kMax, kMax, 0, 0, 0},
+        {0, 0, kMax, kMax, 0, 0, 48},   {0, 0, 8, 6, kMin, kMin, 0},
+        {kMin, 0, kMax, 6, kMin, 0, 0},
     };
     for (const auto& c : cases) {
         Picture to(8, 6, 1);
         Picture from(8, 6, 2);
-        EXPECT_TRUE(BitBlt(to.Dc(), c.x, c.y, c.width, c.height, from.Dc(), c.sourceX,
-                           c.sourceY, SRCCOPY));
+        EXPECT_TRUE(
+            BitBlt(to.Dc(), c.x, c.y, c.width, c.height, from.Dc(), c.sourceX, c.sourceY, SRCCOPY));
         std::int32_t copied = 0;
         for (std::int32_t y = 0; y < 6; ++y)
             for (std::int32_t x = 0; x < 8; ++x) copied += to.At(x, y) == 2;
