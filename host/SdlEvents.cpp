@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "host/SdlHost.h"
 #include "host/SdlHostState.h"
@@ -88,6 +89,9 @@ bool SdlHost::State::PumpNeeded() {
     if (connection < 0 || pumpDue) return true;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
     if (Clock::now() - lastPump >= kLongestSkip) return true;
+    // The idle wait that just ended found the socket quiet: asking again costs a system call
+    // for what the next turn, a millisecond on, hears as well.
+    if (std::exchange(socketQuiet, false)) return false;
     pollfd readable{connection, POLLIN, 0};
     return poll(&readable, 1, 0) != 0;
 }
@@ -132,7 +136,7 @@ void SdlHost::WaitIdle() {
     const auto left = std::chrono::nanoseconds(std::chrono::milliseconds(1)) - sinceTick;
     const timespec timeout{0, static_cast<long>(left.count())};
     pollfd readable{state_->connection, POLLIN, 0};
-    ppoll(&readable, 1, &timeout, nullptr);
+    state_->socketQuiet = ppoll(&readable, 1, &timeout, nullptr) == 0;
 }
 
 }  // namespace zenk
