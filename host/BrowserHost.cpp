@@ -70,6 +70,7 @@ struct BrowserHost::State {
     static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
 
     KeyLatch keys;
+    bool boxOpen = false;  // the error box has the keys
     bool window = false;
     std::vector<std::uint8_t> rgba;  // the canvas's pixels, sized at the first present
     bool mapped = false;             // whether lookup maps palette
@@ -79,8 +80,10 @@ struct BrowserHost::State {
 
 EM_BOOL BrowserHost::State::OnKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
     const std::int32_t key = VirtualKeyOf(event->code);
-    if (key < 0) return EM_FALSE;
-    KeyLatch& keys = static_cast<State*>(self)->keys;
+    State& state = *static_cast<State*>(self);
+    // While the box is up its keys are its own: Escape closes it, and nothing reaches the game.
+    if (key < 0 || state.boxOpen) return EM_FALSE;
+    KeyLatch& keys = state.keys;
     if (type == EMSCRIPTEN_EVENT_KEYUP) {
         keys.Release(key);
     } else if (!event->repeat) {
@@ -160,7 +163,11 @@ std::int64_t BrowserHost::Counter() {
 void BrowserHost::Beep() { zenk_beep(); }
 
 void BrowserHost::ShowError(const std::string& caption, const std::string& text) {
+    state_->boxOpen = true;
     zenk_show_error(caption.c_str(), text.c_str());
+    state_->boxOpen = false;
+    // Keys went to the box; a release it took must not leave a key held for the game.
+    state_->keys = KeyLatch{};
 }
 
 bool BrowserHost::EnterFullScreen(WindowHandle window, std::int32_t, std::int32_t) {

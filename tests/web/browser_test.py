@@ -332,19 +332,26 @@ def play(browser, url, screenshot):
 
 
 def missing_ship(browser, url):
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
-                     "the page to offer a start")
-    browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
-    browser.wait_for("document.getElementById('error').open", "the error box")
-    shown = browser.evaluate("[document.getElementById('error-caption').textContent,"
-                             " document.getElementById('error-text').textContent]")
-    assert shown == ["Zenk", "Cannot open file /zenk/Ladja.bmp."], shown
-    print(f"missing ship: the page shows {shown}")
-    browser.click(*browser.evaluate(
-        "(() => { const r = document.querySelector('#error button').getBoundingClientRect();"
-        " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
-    browser.wait_for("!document.getElementById('error').open", "the error box to close")
+    # The box closes on its OK button and on Escape, which the game must leave to the box.
+    for dismiss in ("click", "Escape"):
+        browser.call("Page.navigate", url=url)
+        browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
+                         "the page to offer a start")
+        browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
+        browser.wait_for("document.getElementById('error').open", "the error box")
+        shown = browser.evaluate("[document.getElementById('error-caption').textContent,"
+                                 " document.getElementById('error-text').textContent]")
+        assert shown == ["Zenk", "Cannot open file /zenk/Ladja.bmp."], shown
+        print(f"missing ship: the page shows {shown}, dismissed by {dismiss}")
+        if dismiss == "click":
+            browser.click(*browser.evaluate(
+                "(() => { const r = document.querySelector('#error button')"
+                ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+                " })()"))
+        else:
+            for kind in ("keyDown", "keyUp"):
+                browser.key(kind, "Escape", "Escape")
+        browser.wait_for("!document.getElementById('error').open", "the error box to close")
 
 
 def refusing_browser(browser, url):
