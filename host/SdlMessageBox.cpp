@@ -44,8 +44,10 @@ void SdlHost::ShowError(const std::string& caption, const std::string& text) {
     if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return;
     // A game that a signal is ending shows nothing more; nor does one whose box a signal ended.
     if (EndSignals::Received() != 0) return;
-    if (state_->ShowDesktopBox(caption, text) || EndSignals::Received() != 0) return;
-    state_->ShowDrawnBox(caption, text);
+    if (!state_->ShowDesktopBox(caption, text) && EndSignals::Received() == 0)
+        state_->ShowDrawnBox(caption, text);
+    // Keys that went to the box are not the game's.
+    state_->keys = KeyLatch{};
 }
 
 // SDL's box, over the game's window and centred on it. On X11 SDL shows it from a forked
@@ -57,8 +59,21 @@ bool SdlHost::State::ShowDesktopBox(const std::string& caption, const std::strin
     const SDL_MessageBoxData box{
         SDL_MESSAGEBOX_ERROR, window, caption.c_str(), text.c_str(), 1, &ok, nullptr};
     const EndSignals::ChildGuard guard;
+    // The box takes the focus, and SDL would minimise a full-screen window that loses it: the
+    // game would then find its screen lost, and beep, until someone brought it back. SDL hears
+    // of the loss when it next pumps, so it pumps before the hint is put back.
+    const char* const minimise = SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS);
+    const std::string wasMinimising = minimise != nullptr ? minimise : "";
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     int pressed = -1;
-    return SDL_ShowMessageBox(&box, &pressed) == 0;
+    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
+    SDL_PumpEvents();
+    if (minimise != nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, wasMinimising.c_str());
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS);
+    }
+    return shown;
 }
 
 // Where the desktop has no box to show, the host draws one in its own window; without a window
@@ -77,8 +92,6 @@ void SdlHost::State::ShowDrawnBox(const std::string& caption, const std::string&
     if (target == nullptr || !RunDrawnBox(target, caption, text)) SayWhyNot("show its error box");
     SDL_ShowCursor(cursor);
     if (own != nullptr) SDL_DestroyWindow(own);
-    // Keys that went to the box are not the game's.
-    keys.ReleaseAll();
 }
 
 // Modal: nothing but the box runs until it is dismissed, or a close request (a signal, the
