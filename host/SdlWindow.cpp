@@ -33,7 +33,8 @@ SDL_DisplayMode FullScreenMode(int display, int width, int height) {
 
 // A present that waits for the refresh holds up only the rest of its frame (the move and the
 // compose, well under a millisecond), not the next frame's start, so long as one refresh and
-// that rest stay inside the game's 30 ms between frames; slower displays go without vsync.
+// that rest stay inside the game's 30 ms between frames; slower displays, and those that do not
+// say their rate, go without vsync rather than risk the game's pace.
 constexpr int kSlowestVsyncHertz = 40;
 
 enum class Way { Chosen, Renderer, Surface };
@@ -108,7 +109,7 @@ std::string SdlHost::State::OpenPresentation(const SDL_DisplayMode& mode) {
         return "the window surface (the screen is smaller than the page)";
     const bool anyKind = forced == Way::Renderer;
     if (!anyKind && !noHardware.empty()) return "the window surface (" + noHardware + ")";
-    const bool vsync = mode.refresh_rate == 0 || mode.refresh_rate >= kSlowestVsyncHertz;
+    const bool vsync = mode.refresh_rate >= kSlowestVsyncHertz;
     if (!renderer.Open(window, anyKind, vsync))
         return std::string("the window surface (no renderer: ") + SDL_GetError() + ")";
     return renderer.Description() + (anyKind ? " (ZENK_PRESENT=renderer)" : "");
