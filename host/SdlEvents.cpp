@@ -86,8 +86,8 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
 // the last pump may have read events off it into Xlib's queue, or after a while regardless.
 bool SdlHost::State::PumpNeeded() {
     constexpr auto kLongestSkip = std::chrono::milliseconds(10);
-    if (connection < 0 || pumpDue) return true;
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    // SDL's own queue is asked only through what fills it: a pump, or the signal watcher.
+    if (connection < 0 || pumpDue || queueLeft || pushed.exchange(false)) return true;
     if (Clock::now() - lastPump >= kLongestSkip) return true;
     // The idle wait that just ended found the socket quiet: asking again costs a system call
     // for what the next turn, a millisecond on, hears as well.
@@ -111,9 +111,11 @@ bool SdlHost::PollEvent(HostMessage& message) {
         if (const auto heard = state_->Handle(event)) {
             message = *heard;
             if (message == HostMessage::CloseRequest) state_->signals.Heard();
+            state_->queueLeft = true;
             return true;
         }
     }
+    state_->queueLeft = false;
     return false;
 }
 

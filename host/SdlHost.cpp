@@ -125,10 +125,11 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // been stuck for the whole grace period, where SDL from two threads is the lesser harm than
     // a desktop left in the game's mode; EndSignals bounds the wait for it.
     State* const s = state_.get();
-    s->signals.Listen({[] {
+    s->signals.Listen({[s] {
                            SDL_Event quit{};
                            quit.type = SDL_QUIT;
                            SDL_PushEvent(&quit);
+                           s->pushed = true;
                        },
                        [s] {
                            if (SDL_Window* const taken = s->takenBy.load())

@@ -153,10 +153,12 @@ struct SdlHost::State {
     std::string noHardware;        // why no renderer counts as hardware; found before the window
     std::int32_t desktopBits = 0;  // read at start-up
     KeyLatch keys;
-    int pendingCloses = 0;     // close requests WaitEvent heard, for PollEvent
-    int connection = -1;       // the X server's socket; -1 on other video drivers
-    bool pumpDue = true;       // X calls since the last pump may have queued events
-    bool socketQuiet = false;  // the idle wait that just ended heard nothing from the server
+    int pendingCloses = 0;            // close requests WaitEvent heard, for PollEvent
+    int connection = -1;              // the X server's socket; -1 on other video drivers
+    bool pumpDue = true;              // X calls since the last pump may have queued events
+    bool queueLeft = false;           // PollEvent returned with events still in SDL's queue
+    std::atomic<bool> pushed{false};  // the signal watcher pushed a close request
+    bool socketQuiet = false;         // the idle wait that just ended heard nothing from the server
     sdlhost::Clock::time_point lastPump;
     bool audioTried = false;      // audio is opened once, at the first beep
     SDL_AudioDeviceID audio = 0;  // 0 where there is no audio device

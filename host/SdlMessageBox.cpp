@@ -46,8 +46,9 @@ void SdlHost::ShowError(const std::string& caption, const std::string& text) {
     if (EndSignals::Received() != 0) return;
     if (!state_->ShowDesktopBox(caption, text) && EndSignals::Received() == 0)
         state_->ShowDrawnBox(caption, text);
-    // Keys that went to the box are not the game's.
+    // Keys that went to the box are not the game's; what else it heard waits in SDL's queue.
     state_->keys = KeyLatch{};
+    state_->pumpDue = true;
 }
 
 // SDL's box, over the game's window and centred on it. On X11 SDL shows it from a forked
