@@ -17,6 +17,8 @@
 #include "display/Palette.h"
 #include "platform/Gdi.h"
 #include "platform/Graphics.h"
+#include "platform/Jpeg.h"
+#include "platform/SysUtils.h"
 
 namespace zenk::bench {
 
@@ -206,6 +208,24 @@ const std::string& ScratchFolder() {
         return path.string();
     }();
     return folder;
+}
+
+void LoadJpegOntoPage(benchmark::State& state, const std::string& file) {
+    HeadlessHost host;
+    host.SetDesktopBitsPerPixel(32);
+    TBitmap background;
+    background.SetWidth(kPageWidth);
+    background.SetHeight(kPageHeight);
+    for (auto _ : state) {
+        try {
+            TJPEGImage jpeg;
+            jpeg.LoadFromFile(file);
+            background.Canvas()->Draw(0, 0, jpeg);
+        } catch (const EJPEG&) {
+        }
+        benchmark::DoNotOptimize(background.ScanLine(0));
+    }
+    Stamp(state);
 }
 
 Display::Display() {

@@ -94,6 +94,10 @@ int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 inline constexpr std::int32_t kPageWidth = 640;
 inline constexpr std::int32_t kPageHeight = 480;
 [[nodiscard]] std::string DataFile(const std::string& name);  // in the source tree's data/
+
+// Times the game's background load: the JPEG file loaded and drawn onto a 640 x 480 bitmap
+// as the game draws it, on a 32-bit desktop; a file the loader refuses costs its refusal.
+void LoadJpegOntoPage(benchmark::State& state, const std::string& file);
 // A folder for pictures made here; removed at exit.
 [[nodiscard]] const std::string& ScratchFolder();
 

@@ -14,9 +14,6 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/Files.h"
-#include "platform/Graphics.h"
-#include "platform/Jpeg.h"
-#include "platform/SysUtils.h"
 #include "tools/pictures/JpegWriter.h"
 
 namespace zenk::bench {
@@ -76,27 +73,9 @@ const std::vector<std::string>& HostileFiles() {
     return paths;
 }
 
-void Load(benchmark::State& state, const std::string& file) {
-    HeadlessHost host;
-    host.SetDesktopBitsPerPixel(32);
-    TBitmap background;
-    background.SetWidth(kPageWidth);
-    background.SetHeight(kPageHeight);
-    for (auto _ : state) {
-        try {
-            TJPEGImage jpeg;
-            jpeg.LoadFromFile(file);
-            background.Canvas()->Draw(0, 0, jpeg);
-        } catch (const EJPEG&) {
-        }
-        benchmark::DoNotOptimize(background.ScanLine(0));
-    }
-    Stamp(state);
-}
-
-void BM_NormalJpeg(benchmark::State& state) { Load(state, NormalFile()); }
+void BM_NormalJpeg(benchmark::State& state) { LoadJpegOntoPage(state, NormalFile()); }
 void BM_HostileJpeg(benchmark::State& state) {
-    Load(state, HostileFiles()[static_cast<std::size_t>(state.range(0))]);
+    LoadJpegOntoPage(state, HostileFiles()[static_cast<std::size_t>(state.range(0))]);
 }
 
 BENCHMARK(BM_NormalJpeg)->Unit(benchmark::kMillisecond);

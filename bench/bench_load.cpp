@@ -71,20 +71,7 @@ void BM_LoadShip_Sdl(benchmark::State& state) { LoadSdl(state, DataFile(kShipFil
 void BM_LoadPicture_Ours(benchmark::State& state) { LoadOurs(state, PictureFile()); }
 void BM_LoadPicture_Sdl(benchmark::State& state) { LoadSdl(state, PictureFile()); }
 
-void BM_Jpeg_Ours(benchmark::State& state) {
-    HeadlessHost host;
-    host.SetDesktopBitsPerPixel(32);
-    TBitmap background;
-    background.SetWidth(kPageWidth);
-    background.SetHeight(kPageHeight);
-    for (auto _ : state) {
-        TJPEGImage jpeg;
-        jpeg.LoadFromFile(DataFile(kBackgroundFile));
-        background.Canvas()->Draw(0, 0, jpeg);
-        benchmark::DoNotOptimize(background.ScanLine(0));
-    }
-    Stamp(state);
-}
+void BM_Jpeg_Ours(benchmark::State& state) { LoadJpegOntoPage(state, DataFile(kBackgroundFile)); }
 
 // libjpeg's errors end the decode through a jump back here.
 struct JpegErrors {

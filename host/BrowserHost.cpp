@@ -14,7 +14,7 @@ namespace zenk {
 
 namespace {
 
-// The page's side (web/page.js) is Module.zenkPage; these are the host's calls into it, their
+// The page's side (web/page.js.in) is Module.zenkPage; these are the host's calls into it, their
 // bodies JavaScript, which the formatter would take for C++.
 // clang-format off
 EM_JS(void, zenk_show_page, (const void* rgba, int width, int height),

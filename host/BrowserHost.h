@@ -15,8 +15,8 @@
 // pictures it fetched.
 //
 // Yielding: the browser runs nothing else while the game's code runs, so the message loop's
-// waits are where it gets control back, sleeping through Asyncify. WaitIdle sleeps for the rest
-// of the current millisecond as a task the page posts with a delay of 1 ms, which the browser
+// waits are where it gets control back, sleeping through Asyncify. WaitIdle sleeps a whole
+// millisecond, as a task the page posts with a delay of 1 ms, which the browser
 // stretches a little (to 1.6 ms in Chromium; a plain timer would wait 4 ms once timers nest);
 // WaitEvent sleeps until a key or a focus change. Presentation is
 // never lost: a hidden page simply is not drawn by the browser. There are no close requests:

@@ -3,9 +3,9 @@
 //
 // Everything that touches the outside world (window, keyboard, clocks, sound, message boxes,
 // the screen itself) goes through one Host. The game, the sprite engine, the display and the
-// platform stand-ins see only this class; SdlHost is the real desktop, HeadlessHost the one that
-// tests and tools drive by hand. Exactly one host lives at a time and is reachable as
-// Host::Current() while it does.
+// platform stand-ins see only this class; SdlHost is the real desktop, BrowserHost a web page,
+// HeadlessHost the one that tests and tools drive by hand. Exactly one host lives at a time and is
+// reachable as Host::Current() while it does.
 //
 // Host::Current() is the one way in, for every stand-in alike. The platform's own calls
 // (GetAsyncKeyState, timeGetTime, ParamStr, the application object, a form) take no machine
@@ -65,9 +65,9 @@ public:
     virtual bool PollEvent(HostMessage& message) = 0;
     virtual void WaitEvent() = 0;
     // The loop's pause when an idle handler wants to be called again: returns at the next
-    // message or when Milliseconds() next changes, whichever comes first, so an idle loop that
-    // polls a millisecond clock sees every tick without keeping a core busy. A host whose clock
-    // only moves by hand returns at once.
+    // message or about when Milliseconds() next changes, whichever comes first, so an idle loop
+    // that polls a millisecond clock keeps no core busy (a browser's timer may return a tick
+    // late). A host whose clock only moves by hand returns at once.
     virtual void WaitIdle() = 0;
 
     // Keyboard: whether the key is held now, and whether it went down since the last call

@@ -96,10 +96,6 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
         throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
                               why + ")");
     CheckXDisplay();
-    // Without a GPU SDL would back the window surface with a texture in software OpenGL, which
-    // costs more than the conversion itself; only X11 has a plain window surface to use instead
-    // (elsewhere SDL's texture stands in). SDL reads the hint when it first makes the surface,
-    // so it may follow SDL_Init; SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
@@ -112,6 +108,10 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
         SDL_Quit();
         throw NoDisplay(NoDisplayText(NamedDisplays()));
     }
+    // Without a GPU SDL would back the window surface with a texture in software OpenGL, which
+    // costs more than the conversion itself; only X11 has a plain window surface to use instead
+    // (elsewhere SDL's texture stands in). SDL reads the hint when it first makes the surface,
+    // so it may follow SDL_Init; SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A full-screen game gains nothing from a compositor: past it (SDL's default, kept here

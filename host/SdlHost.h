@@ -12,17 +12,16 @@
 // softpipe or another software rasterizer) and the mode holds the whole page, each Present
 // converts the 8-bit page through its palette into a streaming texture of the page's size and
 // the graphics card scales it, nearest pixel, with vsync: a whole page at a refresh, and the
-// wait for it falls inside the frame, never between frames (displays below 40 Hz go without
-// vsync). Elsewhere each Present converts the page straight into the window surface's pixels,
-// in the surface's own format (through a 32-bit staging copy where the screen is not 32-bit).
-// A renderer that fails (its texture, a screen grown smaller than the page) hands over to the
-// window surface for good; a lost device makes a new texture. EnterFullScreen says on stderr,
-// in one line, which way it took and why ("Salvek1: presenting through the window surface (no
-// hardware renderer: ...)"); the environment variable ZENK_PRESENT=renderer (any renderer,
-// software ones too) or ZENK_PRESENT=surface forces the way. A window without pixels, or a
-// colour-mapped 8-bit screen, whose colour map SDL cannot set, makes EnterFullScreen fail,
-// said on stderr. The beep is a short tone, silent (on stderr too) where there is no audio
-// device.
+// wait for it falls inside the frame, never between frames (displays below 40 Hz, or that do
+// not say their rate, go without vsync). Elsewhere each Present converts the page straight into the
+// window surface's pixels, in the surface's own format (through a 32-bit staging copy where the
+// screen is not 32-bit). A renderer that fails (its texture, a screen grown smaller than the page)
+// hands over to the window surface for good; a lost device makes a new texture. EnterFullScreen
+// says on stderr, in one line, which way it took and why ("Salvek1: presenting through the window
+// surface (no hardware renderer: ...)"); the environment variable ZENK_PRESENT=renderer (any
+// renderer, software ones too) or ZENK_PRESENT=surface forces the way. A window without pixels, or
+// a colour-mapped 8-bit screen, whose colour map SDL cannot set, makes EnterFullScreen fail, said
+// on stderr. The beep is a short tone, silent (on stderr too) where there is no audio device.
 //
 // The error box is SDL's message box over the game's window, centred on it, the display kept;
 // where SDL cannot show one (no fonts on the X server, no message system) the host draws its

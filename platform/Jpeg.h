@@ -4,13 +4,13 @@
 // it with it.
 //
 // TJPEGImage::LoadFromFile opens the file and checks its header; the pixels are decoded at the
-// first Draw, once, at full scale with the library's default parameters. Colour files decode
-// to 24-bit colour when the desktop had more than 8 bits per pixel at start-up, else to at
-// most 236 colours (two-pass quantizer, Floyd-Steinberg); greyscale files always to at most
-// 236 grey levels (one-pass quantizer, Floyd-Steinberg). Drawing onto an 8-bit canvas
-// halftones 24-bit colour into the display palette. Failures are EJPEG with the library's
-// message number; its warnings are ignored, and a file that ends early decodes as the library
-// does. A Draw whose decode fails draws nothing.
+// first Draw, once, at full scale with the library's default parameters (jpBestSpeed: the fast
+// inverse DCT and plain upsampling instead). Colour files decode to 24-bit colour when the desktop
+// had more than 8 bits per pixel at start-up, else to at most 236 colours (two-pass quantizer,
+// Floyd-Steinberg); greyscale files always to at most 236 grey levels (one-pass quantizer,
+// Floyd-Steinberg). Drawing onto an 8-bit canvas halftones 24-bit colour into the display palette.
+// Failures are EJPEG with the library's message number; its warnings are ignored, and a file that
+// ends early decodes as the library does. A Draw whose decode fails draws nothing.
 //
 // The decode reads the whole file, to its end marker, so that an error anywhere in it (a
 // second frame header, a stray marker, a second scan in a sequential file) fails the Draw even
@@ -147,7 +147,8 @@ public:
     [[nodiscard]] std::int32_t Width() const override;
     [[nodiscard]] std::int32_t Height() const override;
     void SetPerformance(TJPEGPerformance performance) { performance_ = performance; }
-    void SetProgressiveDisplay(bool progressive) { progressiveDisplay_ = progressive; }
+    // Accepted and ignored: a picture is shown once it is whole, never pass by pass.
+    void SetProgressiveDisplay(bool /*progressive*/) {}
     // Decodes at the first call (EJPEG on bad data) onto the canvas, cut to it; later calls
     // copy what the first kept.
     void Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) override;
@@ -157,7 +158,6 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
-    bool progressiveDisplay_ = false;
     std::unique_ptr<JpegPicture> decoded_;  // the kept part, set by the first Draw
 };
 

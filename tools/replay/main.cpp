@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ExecutableFile.h"
 #include "tools/replay/Replay.h"
 
 namespace {
@@ -35,9 +36,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     replay::Options options;
     try {
-        std::error_code unknown;
-        const auto self = std::filesystem::read_symlink("/proc/self/exe", unknown);
+        // Found as the game finds its own; without it, only --exe-dir says where the pictures are.
+        std::string why;
+        const std::filesystem::path self = zenk::FindExecutablePath(why).value_or("");
         options = replay::ParseArguments(arguments, self.parent_path().string());
+        if (options.exeDir.empty() && !options.help)
+            throw replay::UsageError("cannot find its own folder (" + why + "); give --exe-dir");
     } catch (const replay::UsageError& error) {
         std::fprintf(stderr, "zenk-replay: %s\n%s", error.what(), replay::Usage().c_str());
         return replay::kExitUsage;
