@@ -1,9 +1,10 @@
 // libFuzzer target: any bytes as the background picture, decoded for the game's 640 x 480
 // background bitmap and painted onto it. Only EJPEG may come out, and it is caught.
 //
-// The input's length picks the colours (24-bit or the two-pass quantizer's) and the window
-// (the top-left corner, as the game draws, or the picture far above and left of the canvas),
-// so both paths are fuzzed without taking a byte from the file itself.
+// The input's length picks the colours (24-bit or the two-pass quantizer's), the window (the
+// top-left corner, as the game draws, or the picture far above and left of the canvas) and the
+// decode (the library's defaults, or jpBestSpeed's fast one), so every path is fuzzed without
+// taking a byte from the file itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const zenk::JpegInput input(std::span<const std::uint8_t>(data, size));
-    const zenk::JpegOutput output{size % 2 == 0 ? zenk::JpegColours::TrueColour
-                                                : zenk::JpegColours::Quantized};
+    const zenk::JpegOutput output{
+        size % 2 == 0 ? zenk::JpegColours::TrueColour : zenk::JpegColours::Quantized,
+        size % 8 >= 4};
     const std::int64_t at = size % 4 < 2 ? 0 : -1000;
     try {
         (void)zenk::ReadJpegSize(input);
