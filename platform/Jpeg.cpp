@@ -333,8 +333,8 @@ private:
         for (std::int64_t row = visibleRows.begin; row < visibleRows.end; ++row) {
             const std::uint8_t* samples =
                 picture_.samples.get() + row * rowBytes + columns.begin * picture_.SampleBytes();
-            // The decode has pushed the kept rows out to the outer caches by now; asking for
-            // a run a few rows ahead keeps the painting from waiting on each.
+            // A later Draw finds the kept rows in the outer caches or memory; asking for a run
+            // a few rows ahead keeps the painting from waiting on each.
             if (row + kRowsAhead < visibleRows.end)
                 for (std::int64_t at = 0; at < runBytes; at += kCacheLine)
                     __builtin_prefetch(samples + kRowsAhead * rowBytes + at);
