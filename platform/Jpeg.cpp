@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,8 @@ constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 // Rows skipped a call at a time below the kept part, in iMCU rows: between calls the decode
 // stops once the data has run out, and each call costs at most one iMCU row decoded in full.
 constexpr JDIMENSION kSkipIMcuRows = 64;
+// Kept rows handed on at a time as they are decoded: few enough to be in the cache still.
+constexpr std::int64_t kRowsTold = 16;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
 // the setjmp in Decompressor::Run. Only libjpeg's frames and bodies without destructors lie
@@ -286,27 +289,27 @@ public:
         }
     }
 
-    // Paints the kept rows that land on the canvas.
-    void Paint() const {
+    // Paints the kept rows `rows` (counted from the kept part's first) that land on the canvas.
+    void Paint(JpegSpan rows) const {
         const bool bgrx = dc_.layout == PixelLayout::Bgrx32;
         if (!picture_.indexed && !bgrx) {
-            ForEachRun([](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
-                          std::int64_t y,
-                          std::int64_t count) { HalftoneRow(bgrx, target, x, y, count); });
+            ForEachRun(rows, [](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t x,
+                                std::int64_t y,
+                                std::int64_t count) { HalftoneRow(bgrx, target, x, y, count); });
         } else if (!picture_.indexed) {
-            ForEachRun([](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t,
-                          std::int64_t, std::int64_t count) {
+            ForEachRun(rows, [](const std::uint8_t* bgrx, std::uint8_t* target, std::int64_t,
+                                std::int64_t, std::int64_t count) {
                 std::memcpy(target, bgrx, static_cast<std::size_t>(count) * 4);
             });
         } else if (bgrx) {
-            ForEachRun([this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
-                              std::int64_t, std::int64_t count) {
+            ForEachRun(rows, [this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
+                                    std::int64_t, std::int64_t count) {
                 for (std::int64_t i = 0; i < count; ++i, target += 4)
                     PutBgrx(picture_.colours[index[i]], target);
             });
         } else {
-            ForEachRun([this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
-                              std::int64_t, std::int64_t count) {
+            ForEachRun(rows, [this](const std::uint8_t* index, std::uint8_t* target, std::int64_t,
+                                    std::int64_t, std::int64_t count) {
                 for (std::int64_t i = 0; i < count; ++i) target[i] = toPalette_[index[i]];
             });
         }
@@ -316,11 +319,13 @@ private:
     // Calls paint(samples, target, x, y, count) for each row's run of pixels that lands on the
     // canvas; (x, y) there is the run's canvas position.
     template <typename PaintRun>
-    void ForEachRun(PaintRun&& paint) const {
+    void ForEachRun(JpegSpan rows, PaintRun&& paint) const {
         const std::int64_t left = x_ + picture_.columns.begin;
         const std::int64_t top = y_ + picture_.rows.begin;
         const JpegSpan columns = VisiblePart(left, picture_.columns.Size(), dc_.width);
-        const JpegSpan visibleRows = VisiblePart(top, picture_.rows.Size(), dc_.height);
+        const JpegSpan visible = VisiblePart(top, picture_.rows.Size(), dc_.height);
+        const JpegSpan visibleRows{std::max(visible.begin, rows.begin),
+                                   std::min(visible.end, rows.end)};
         const std::int64_t pixelBytes = dc_.layout == PixelLayout::Bgrx32 ? 4 : 1;
         if (columns.Size() <= 0) return;
         const auto rowBytes = static_cast<std::int64_t>(picture_.RowBytes());
@@ -328,8 +333,8 @@ private:
         for (std::int64_t row = visibleRows.begin; row < visibleRows.end; ++row) {
             const std::uint8_t* samples =
                 picture_.samples.get() + row * rowBytes + columns.begin * picture_.SampleBytes();
-            // The decode has pushed the kept rows out to the outer caches by now; asking for
-            // a run a few rows ahead keeps the painting from waiting on each.
+            // A later Draw finds the kept rows in the outer caches or memory; asking for a run
+            // a few rows ahead keeps the painting from waiting on each.
             if (row + kRowsAhead < visibleRows.end)
                 for (std::int64_t at = 0; at < runBytes; at += kCacheLine)
                     __builtin_prefetch(samples + kRowsAhead * rowBytes + at);
@@ -346,6 +351,29 @@ private:
     std::array<std::uint8_t, 256> toPalette_{};  // for indices onto an 8-bit canvas
 };
 
+// A copy of the canvas rows that a picture of `height` rows put at `y` covers, to put back.
+class CanvasRows {
+public:
+    CanvasRows(const TDeviceContext& dc, std::int64_t y, std::int64_t height) {
+        const JpegSpan rows = VisiblePart(y, height, dc.height);
+        if (rows.Size() <= 0) return;
+        first_ = rows.begin + y;
+        const std::size_t bytes =
+            static_cast<std::size_t>((rows.Size() - 1) * dc.pitch + dc.width * BytesPerPixel(dc));
+        bytes_.assign(dc.bits + first_ * dc.pitch, dc.bits + first_ * dc.pitch + bytes);
+    }
+    void Restore(const TDeviceContext& dc) const {
+        std::copy(bytes_.begin(), bytes_.end(), dc.bits + first_ * dc.pitch);
+    }
+
+private:
+    static std::int64_t BytesPerPixel(const TDeviceContext& dc) {
+        return dc.layout == PixelLayout::Bgrx32 ? 4 : 1;
+    }
+    std::int64_t first_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
 // Moves on to row `end` without keeping the rows passed. The library's skip is never asked to
 // reach the last row: skipping to the bottom marks the input as ended without reading the rest.
 void PassRows(j_decompress_ptr cinfo, JDIMENSION end, JSAMPROW row) {
@@ -358,7 +386,7 @@ void PassRows(j_decompress_ptr cinfo, JDIMENSION end, JSAMPROW row) {
 // Reads the kept rows into the kept picture (straight into it when the library puts out just
 // the kept columns), passing the rows above them.
 void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
-                  JpegPicture& decoded) {
+                  JpegPicture& decoded, const JpegRowsDecoded& rowsDecoded) {
     const std::size_t keptBytes = decoded.RowBytes();
     if (keptBytes == 0) return;
     PassRows(cinfo, static_cast<JDIMENSION>(decoded.rows.begin), row);
@@ -367,11 +395,17 @@ void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
     const bool whole = decoded.columns.begin == firstColumn &&
                        decoded.columns.Size() == std::int64_t{cinfo->output_width};
     std::uint8_t* target = decoded.samples.get();
+    std::int64_t told = 0;  // kept rows handed to rowsDecoded
     while (cinfo->output_scanline < decoded.rows.end) {
         JSAMPROW into = whole ? target : row;
         jpeg_read_scanlines(cinfo, &into, 1);
         if (!whole) std::memcpy(target, kept, keptBytes);
         target += keptBytes;
+        const std::int64_t done = cinfo->output_scanline - decoded.rows.begin;
+        if (rowsDecoded && (done - told == kRowsTold || done == decoded.rows.Size())) {
+            rowsDecoded(decoded, {told, done});
+            told = done;
+        }
     }
 }
 
@@ -409,7 +443,8 @@ JpegSize ReadJpegSize(const JpegInput& input) {
             static_cast<std::int32_t>(jpeg.Info().image_height)};
 }
 
-JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const JpegWindow& window) {
+JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const JpegWindow& window,
+                       const JpegRowsDecoded& rowsDecoded) {
     Decompressor jpeg(input);
     jpeg.Run([&output](j_decompress_ptr cinfo) {
         jpeg_read_header(cinfo, TRUE);
@@ -429,7 +464,7 @@ JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const J
     std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
                              static_cast<std::size_t>(cinfo.output_components));
     jpeg.Run([&](j_decompress_ptr c) {
-        ReadKeptRows(c, row.data(), firstColumn, decoded);
+        ReadKeptRows(c, row.data(), firstColumn, decoded, rowsDecoded);
         ReadToTheEnd(jpeg, row.data());
     });
     return decoded;
@@ -457,13 +492,25 @@ void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
                                     ? JpegColours::Quantized
                                     : JpegColours::TrueColour,
                                 performance_ == TJPEGPerformance::jpBestSpeed};
-        decoded_ = std::make_unique<JpegPicture>(
-            DecodeJpeg(JpegInput(file_), output, {x, y, dc.width, dc.height}));
+        // Rows are painted as they are decoded, while they are still in the cache; if the
+        // decode fails, the canvas gets back what it had.
+        const CanvasRows saved(dc, y, height_);
+        std::optional<Painter> painter;
+        try {
+            decoded_ = std::make_unique<JpegPicture>(
+                DecodeJpeg(JpegInput(file_), output, {x, y, dc.width, dc.height},
+                           [&](const JpegPicture& picture, JpegSpan rows) {
+                               if (!painter) painter.emplace(picture, dc, x, y);
+                               painter->Paint(rows);
+                           }));
+        } catch (...) {
+            saved.Restore(dc);
+            throw;
+        }
         file_ = {};
+        return;
     }
-    // Painted once the whole part is decoded: painting each row as it came, between the
-    // library's rows, measured slower than this second pass over the kept picture.
-    Painter(*decoded_, dc, x, y).Paint();
+    Painter(*decoded_, dc, x, y).Paint({0, decoded_->rows.Size()});
 }
 
 }  // namespace zenk

@@ -10,7 +10,9 @@
 // Floyd-Steinberg); greyscale files always to at most 236 grey levels (one-pass quantizer,
 // Floyd-Steinberg). Drawing onto an 8-bit canvas halftones 24-bit colour into the display palette.
 // Failures are EJPEG with the library's message number; its warnings are ignored, and a file that
-// ends early decodes as the library does. A Draw whose decode fails draws nothing.
+// ends early decodes as the library does. The first Draw paints rows as they are decoded, a few
+// at a time while they are still in the cache, having kept a copy of the canvas rows under the
+// picture; a Draw whose decode fails puts those back, and so draws nothing.
 //
 // The decode reads the whole file, to its end marker, so that an error anywhere in it (a
 // second frame header, a stray marker, a second scan in a sequential file) fails the Draw even
@@ -53,6 +55,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -128,9 +131,14 @@ struct JpegPicture {
     }
 };
 
+// Told of kept rows as they are decoded, while they are still in the cache: `picture` holds
+// its kept rows up to rows.end (counted from its first), of which `rows` are new.
+using JpegRowsDecoded = std::function<void(const JpegPicture& picture, JpegSpan rows)>;
+
 // Decodes the whole file, keeping the window. Throws EJPEG with the library's message number.
 [[nodiscard]] JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output,
-                                     const JpegWindow& window);
+                                     const JpegWindow& window,
+                                     const JpegRowsDecoded& rowsDecoded = {});
 
 enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
 

@@ -527,20 +527,31 @@ TEST_F(JpegTest, AnErrorBelowTheShownRowsFailsTheDraw) {
          Inserted(progressive, -2, SegmentAt(progressive, FindSegment(progressive, 0xC2))), 0,
          JERR_SOF_DUPLICATE},
     };
-    for (const auto& c : cases) {
-        host.SetDesktopBitsPerPixel(c.desktopBits);
+    // Rows are painted as they are decoded, so each canvas must get back what it had: a 32-bit
+    // one and the halftoned 8-bit one.
+    const auto failsAndLeaves = [this](const auto& c, TCanvas& canvas) {
         TJPEGImage jpeg;
         jpeg.LoadFromFile(Write("below.jpg", c.bytes));
-        BgrxCanvas canvas(640, 480);
         try {
-            jpeg.Draw(canvas.canvas, 0, c.y);
+            jpeg.Draw(canvas, 0, c.y);
             ADD_FAILURE() << c.name << ": drawn";
         } catch (const EJPEG& error) {
             EXPECT_EQ(error.Code(), c.code) << c.name;
         }
+    };
+    for (const auto& c : cases) {
+        host.SetDesktopBitsPerPixel(c.desktopBits);
+        BgrxCanvas canvas(640, 480);
+        failsAndLeaves(c, canvas.canvas);
         EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), 0xAB),
                   static_cast<std::ptrdiff_t>(canvas.pixels.size()))
-            << c.name << ": the canvas was drawn on";
+            << c.name << ": the 32-bit canvas was drawn on";
+        TBitmap bitmap;
+        bitmap.SetSize(640, 480);
+        failsAndLeaves(c, *bitmap.Canvas());
+        for (std::int32_t y = 0; y < 480; ++y)
+            ASSERT_EQ(std::count(bitmap.ScanLine(y), bitmap.ScanLine(y) + 640, kPaletteWhite), 640)
+                << c.name << ": the 8-bit canvas was drawn on, row " << y;
     }
 }
 
