@@ -219,7 +219,9 @@ def hang_up_case(program):
                     return
 
         threading.Thread(target=hang_up, daemon=True).start()
-        name = f"localhost:{number}"
+        # By address: a machine without /etc/hosts (a container, a chroot) cannot look up
+        # "localhost", and the case is about the far end, not the name.
+        name = f"127.0.0.1:{number}"
         expect_stop([program], name, f"the display at DISPLAY={name} does not answer")
         listener.shutdown(socket.SHUT_RDWR)
 
