@@ -38,10 +38,10 @@ using sdlhost::ShowsPictures;
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-// How late the kernel may end this thread's waits, the idle wait's among them, to fire them with
-// others: by default 50 us, which every frame would start late by, for wake-ups that a game
-// polling a millisecond clock never shares. One microsecond is below what the clock's tick
-// needs and still lets the kernel merge timers that fall due together.
+// How late the kernel may end this thread's waits so as to fire them together with other
+// timers: by default 50 us, which every frame would start late by, while the idle wait's
+// wake-up each millisecond rarely has another to share. One microsecond still lets timers that
+// fall due together fire together.
 constexpr unsigned long kTimerSlackNanoseconds = 1000;
 
 // How long the message loop may take to hear a signal's close request before the game is taken

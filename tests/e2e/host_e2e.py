@@ -267,8 +267,11 @@ def timer_slack_case(program):
     start every frame that much late."""
     with VirtualDisplay() as display, Running([program], display.name) as game:
         first_picture(game, display)
-        with open(f"/proc/{game.pid}/timerslack_ns", encoding="ascii") as slack_file:
-            slack = int(slack_file.read())
+        try:
+            with open(f"/proc/{game.pid}/timerslack_ns", encoding="ascii") as slack_file:
+                slack = int(slack_file.read())
+        except OSError as error:
+            skip(f"the game's timer slack cannot be read here ({error.strerror})")
     if slack != 1000:
         fail(f"the game's main thread waits with a timer slack of {slack} ns, not 1000")
     print("e2e: the game's main thread waits with a timer slack of 1 us")
