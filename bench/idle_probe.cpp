@@ -1,6 +1,6 @@
-// The real game on the desktop for a few seconds, measured from inside: how much CPU it takes
-// while it idles between frames, and how late each frame starts against the moment its 30 ms
-// came due. Run under a display (scripts/bench starts a virtual one); prints
+// The real game on the desktop for some twenty seconds, measured from inside: how much CPU it
+// takes while it idles between frames, and how late each frame starts against the moment its
+// 30 ms came due. Run under a display (scripts/bench starts a virtual one); prints
 //   figure idle_cpu_percent N
 //   figure frame_start_late_ms_p99 N
 
@@ -23,7 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kSettle = std::chrono::seconds(1);  // start-up, the first frames
-constexpr auto kMeasured = std::chrono::seconds(5);
+// The CPU share is taken over the first five seconds after the settling, the lateness over
+// twenty. A late start is a wake-up that a virtual machine's host delays by a millisecond or
+// more while it runs something else on the processor, and those come in spells: the 99th
+// percentile of five seconds' 166 frames is the second latest, which one spell more or less
+// moves by a millisecond; of twenty seconds' 666 frames it is the seventh latest.
+constexpr auto kCpuMeasured = std::chrono::seconds(5);
+constexpr auto kLatenessMeasured = std::chrono::seconds(20);
 constexpr std::uint32_t kFrameInterval = 30;
 
 double CpuSeconds() {
@@ -49,9 +55,11 @@ public:
         }
         std::sort(late.begin(), late.end());
         const double p99 = late[std::min(late.size() - 1, late.size() * 99 / 100)];
-        const double wall = std::chrono::duration<double>(kMeasured).count();
-        std::printf("frames measured: %zu, late ms median %.3f p90 %.3f max %.3f\n", late.size(),
-                    late[late.size() / 2], late[late.size() * 9 / 10], late.back());
+        const double wall = std::chrono::duration<double>(kCpuMeasured).count();
+        const auto overOneMs = late.end() - std::upper_bound(late.begin(), late.end(), 1.0);
+        std::printf("frames measured: %zu, late ms median %.3f p90 %.3f max %.3f, %td over 1 ms\n",
+                    late.size(), late[late.size() / 2], late[late.size() * 9 / 10], late.back(),
+                    overOneMs);
         std::printf("figure idle_cpu_percent %.2f\n", 100 * (cpuEnd_ - cpuStart_) / wall);
         std::printf("figure frame_start_late_ms_p99 %.3f\n", p99);
     }
@@ -83,10 +91,8 @@ private:
             lateMs_.push_back(
                 std::chrono::duration<double, std::milli>(now.time_since_epoch() - due).count());
         }
-        if (now - start_ >= kSettle + kMeasured) {
-            cpuEnd_ = CpuSeconds();
-            Application->Terminate();
-        }
+        if (cpuEnd_ < 0 && now - start_ >= kSettle + kCpuMeasured) cpuEnd_ = CpuSeconds();
+        if (now - start_ >= kSettle + kLatenessMeasured) Application->Terminate();
     }
 
     TIdleEvent game_;
@@ -94,7 +100,7 @@ private:
     const TIdleEvent wrapper_ = TIdleEvent::Bind(&idle_);
     Clock::time_point start_;
     double cpuStart_ = -1;
-    double cpuEnd_ = 0;
+    double cpuEnd_ = -1;
     std::vector<double> lateMs_;
 };
 

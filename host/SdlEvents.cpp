@@ -83,9 +83,12 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
 // Pumping SDL's events costs tens of microseconds even when nothing happened, which at every
 // turn of an idle loop is most of the process's time. Under X every event arrives on the
 // server's socket, so a pump is due only when that has something to read, when an X call since
-// the last pump may have read events off it into Xlib's queue, or after a while regardless.
+// the last pump may have read events off it into Xlib's queue, or after a while regardless:
+// SDL hands on a few things only at some pump after their time, with nothing new on the socket
+// (a focus change it holds back for 200 ms after a mode change, the screen saver's nudge every
+// 30 s), which a pump every 100 ms delivers soon enough at ten pumps a second.
 bool SdlHost::State::PumpNeeded() {
-    constexpr auto kLongestSkip = std::chrono::milliseconds(10);
+    constexpr auto kLongestSkip = std::chrono::milliseconds(100);
     // SDL's own queue is asked only through what fills it: a pump, or the signal watcher.
     if (connection < 0 || pumpDue || queueLeft || pushed.exchange(false)) return true;
     if (Clock::now() - lastPump >= kLongestSkip) return true;

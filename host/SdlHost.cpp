@@ -2,6 +2,7 @@
 #include "host/SdlHost.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +37,12 @@ using sdlhost::Clock;
 using sdlhost::ShowsPictures;
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// How late the kernel may end this thread's waits so as to fire them together with other
+// timers: by default 50 us, which every frame would start late by, while the idle wait's
+// wake-up each millisecond rarely has another to share. One microsecond still lets timers that
+// fall due together fire together.
+constexpr unsigned long kTimerSlackNanoseconds = 1000;
 
 // How long the message loop may take to hear a signal's close request before the game is taken
 // for stuck in a library call and ends at once: far longer than a frame or the loading of the
@@ -96,6 +103,8 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
         throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
                               why + ")");
     CheckXDisplay();
+    // The thread that makes the host runs its loop; threads it starts later inherit the slack.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);

@@ -41,6 +41,9 @@
 // learns why it ended; a game that ends itself exits with 0. The presentation counts as lost
 // while the full-screen window is minimised or hidden; an uncovered full-screen window shows
 // its last page again.
+// Between frames WaitIdle returns at the X server's next word or the clock's next millisecond,
+// and the thread that made the host waits with a timer slack of 1 us rather than the kernel's
+// 50, which every frame would start late by.
 // One window at a time: a second CreateWindow returns 0. Without a display the constructor
 // throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one);
 // an X display that DISPLAY names is asked first whether it answers (DisplayProbe.h), so that

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Hostile start-ups of the real Salvek1: each case says what the game must show or say, and
-that it never hangs (ctest's timeout is the judge of that).
+"""Hostile start-ups of the real Salvek1, and the timer slack its loop waits with: each case
+says what the game must show or say, and that it never hangs (ctest's timeout is the judge of
+that).
 
   host_e2e.py SALVEK1 CASE     CASE is one of the CASES below
 
@@ -263,6 +264,21 @@ def quiet_beep_case(program):
     print("e2e: the lost screen's beep left stderr empty")
 
 
+def timer_slack_case(program):
+    """The game's loop waits with a timer slack of 1 us: the kernel's default of 50 us would
+    start every frame that much late."""
+    with VirtualDisplay() as display, Running([program], display.name) as game:
+        first_picture(game, display)
+        try:
+            with open(f"/proc/{game.pid}/timerslack_ns", encoding="ascii") as slack_file:
+                slack = int(slack_file.read())
+        except OSError as error:
+            skip(f"the game's timer slack cannot be read here ({error.strerror})")
+    if slack != 1000:
+        fail(f"the game's main thread waits with a timer slack of {slack} ns, not 1000")
+    print("e2e: the game's main thread waits with a timer slack of 1 us")
+
+
 def hue(shot, x, y):
     """Which one of the three channels a pure colour has, 'white' or 'other': the halftoning
     into the display's palette dithers a pure colour between two of its levels."""
@@ -313,6 +329,7 @@ CASES = {
     "quietbeep": quiet_beep_case,
     "eightbit": eight_bit_case,
     "small": small_screen_case,
+    "slack": timer_slack_case,
 }
 
 
