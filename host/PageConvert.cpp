@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "host/Cpu.h"
 
@@ -158,41 +159,56 @@ __attribute__((target("avx2"))) std::int32_t ConvertEights(const Block& block,
 
 // Sixteen pixels a step without a load a pixel: the lookup sits in sixteen registers, eight
 // two-register permutes pick each index's entry among 32 of them, and the index's top three
-// bits choose among the eight picks; above scale 1 one permute a vector spreads them. Returns
-// how many pixels it converted.
+// bits choose among the eight picks.
+struct RegisterLookup {
+    __m512i entries[16];
+};
+
+__attribute__((target("avx512f"), always_inline)) inline RegisterLookup LoadLookup(
+    const PageLookup& lookup) {
+    RegisterLookup loaded;
+    for (int i = 0; i < 16; ++i) loaded.entries[i] = _mm512_loadu_si512(lookup.data() + 16 * i);
+    return loaded;
+}
+
+__attribute__((target("avx512f"), always_inline)) inline __m512i LookUpSixteen(
+    const RegisterLookup& lookup, const std::uint8_t* from) {
+    // The zero-masked forms: GCC's plain ones warn of an undefined register they fill.
+    const __m512i indices =
+        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    __m512i picks[8];
+    for (int k = 0; k < 8; ++k)
+        picks[k] =
+            _mm512_permutex2var_epi32(lookup.entries[2 * k], indices, lookup.entries[2 * k + 1]);
+    const __mmask16 odd32 = _mm512_test_epi32_mask(indices, _mm512_set1_epi32(0x20));
+    for (int k = 0; k < 4; ++k)
+        picks[k] = _mm512_mask_blend_epi32(odd32, picks[2 * k], picks[2 * k + 1]);
+    const __mmask16 odd64 = _mm512_test_epi32_mask(indices, _mm512_set1_epi32(0x40));
+    for (int k = 0; k < 2; ++k)
+        picks[k] = _mm512_mask_blend_epi32(odd64, picks[2 * k], picks[2 * k + 1]);
+    const __mmask16 upper = _mm512_test_epi32_mask(indices, _mm512_set1_epi32(0x80));
+    return _mm512_mask_blend_epi32(upper, picks[0], picks[1]);
+}
+
+// Sixteen pixels a step looked up in registers, stored as they are at scale 1; above it one
+// permute a vector spreads them. Returns how many pixels it converted.
 __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& block,
                                                                 const Spreads<16>& spreads,
                                                                 const std::uint8_t* from,
                                                                 std::uint8_t* to) {
+    const RegisterLookup lookup = LoadLookup(block.lookup);
     const std::int32_t scale = block.scale;
+    std::int32_t x = 0;
+    if (scale == 1) {
+        for (; x + 16 <= block.columns; x += 16)
+            _mm512_storeu_si512(to + 4 * x, LookUpSixteen(lookup, from + x));
+        return x;
+    }
     const std::int32_t rows = spreads.rows;
     const std::ptrdiff_t pitch = block.toPitch;
-    __m512i entries[16];
-    for (int i = 0; i < 16; ++i) entries[i] = _mm512_loadu_si512(block.lookup.data() + 16 * i);
-    const __m512i bit5 = _mm512_set1_epi32(0x20);
-    const __m512i bit6 = _mm512_set1_epi32(0x40);
-    const __m512i bit7 = _mm512_set1_epi32(0x80);
-    std::int32_t x = 0;
     for (; x + 16 <= block.columns; x += 16) {
-        // The zero-masked forms: GCC's plain ones warn of an undefined register they fill.
-        const __m512i indices = _mm512_maskz_cvtepu8_epi32(
-            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
-        __m512i picks[8];
-        for (int k = 0; k < 8; ++k)
-            picks[k] = _mm512_permutex2var_epi32(entries[2 * k], indices, entries[2 * k + 1]);
-        const __mmask16 odd32 = _mm512_test_epi32_mask(indices, bit5);
-        for (int k = 0; k < 4; ++k)
-            picks[k] = _mm512_mask_blend_epi32(odd32, picks[2 * k], picks[2 * k + 1]);
-        const __mmask16 odd64 = _mm512_test_epi32_mask(indices, bit6);
-        for (int k = 0; k < 2; ++k)
-            picks[k] = _mm512_mask_blend_epi32(odd64, picks[2 * k], picks[2 * k + 1]);
-        const __mmask16 upper = _mm512_test_epi32_mask(indices, bit7);
-        const __m512i pixels = _mm512_mask_blend_epi32(upper, picks[0], picks[1]);
+        const __m512i pixels = LookUpSixteen(lookup, from + x);
         std::uint8_t* out = to + 4 * x * scale;
-        if (scale == 1) {
-            _mm512_storeu_si512(out, pixels);
-            continue;
-        }
         for (std::int32_t k = 0; k < scale; ++k, out += 64) {
             const __m512i spread = _mm512_maskz_permutexvar_epi32(
                 0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
@@ -299,6 +315,20 @@ PagePlacement PlacePage(std::int32_t pageWidth, std::int32_t pageHeight, std::in
 
 namespace {
 
+// Unscaled rows that follow each other without a gap, in the page and in the target (a screen
+// of the page's size), as one long row: a loop's end at every row cost some 7 % of the page.
+Block Flattened(const Block& block) {
+    const bool contiguous = block.scale == 1 && block.fromPitch == block.columns &&
+                            block.toPitch == std::ptrdiff_t{4} * block.columns;
+    if (!contiguous || block.rows <= 1 ||
+        std::int64_t{block.columns} * block.rows > std::numeric_limits<std::int32_t>::max())
+        return block;
+    Block flat = block;
+    flat.columns = block.columns * block.rows;
+    flat.rows = 1;
+    return flat;
+}
+
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, ConvertBlock convertBlock) {
     const PagePlacement at = PlacePage(page.width, page.height, width, height);
@@ -309,9 +339,9 @@ void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::
     auto* const origin = static_cast<std::uint8_t*>(pixels) +
                          static_cast<std::ptrdiff_t>(at.top) * pitch +
                          static_cast<std::ptrdiff_t>(at.left) * 4;
-    convertBlock({page.pixels, page.pitch, origin, pitch,
-                  Visible(page.width, width, at.left, at.scale),
-                  Visible(page.height, height, at.top, at.scale), at.scale, lookup});
+    convertBlock(Flattened({page.pixels, page.pitch, origin, pitch,
+                            Visible(page.width, width, at.left, at.scale),
+                            Visible(page.height, height, at.top, at.scale), at.scale, lookup}));
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ private:
     Page page_;
 };
 
-// A 32-bit screen whose rows are `pitch` bytes, pitch not a multiple of 4, every pixel
-// kUntouched to begin with and the three bytes past each row zero.
+// A 32-bit screen whose rows are `pitch` bytes, by default not a multiple of 4, every pixel
+// kUntouched to begin with and the bytes past each row zero.
 class Screen {
 public:
-    Screen(std::int32_t width, std::int32_t height)
-        : pitch_(width * 4 + 3), bytes_(static_cast<std::size_t>(pitch_ * height)) {
+    Screen(std::int32_t width, std::int32_t height, std::int32_t padding = 3)
+        : pitch_(width * 4 + padding), bytes_(static_cast<std::size_t>(pitch_ * height)) {
         for (std::int32_t y = 0; y < height; ++y)
             for (std::int32_t x = 0; x < width; ++x) Set(x, y, kUntouched);
     }
@@ -168,6 +168,31 @@ TEST(ConvertPageVariantsTest, EveryVariantGivesThePlainPixelsAtEveryScale) {
             }
         }
     }
+}
+
+// Rows without a gap in both the page and the screen go through as one long row, whose steps
+// then cross from one row into the next; a gap in either keeps them apart. The buffers are no
+// larger than the rows, so a step past the last one is caught by the sanitizers.
+TEST(ConvertPageVariantsTest, RowsWithoutGapsGiveTheSamePixels) {
+    struct Gaps {
+        std::int32_t pagePadding;
+        std::int32_t screenPadding;
+    };
+    for (const std::int32_t width : {15, 17, 37, 640})
+        for (const Gaps gaps : {Gaps{0, 0}, Gaps{3, 0}, Gaps{0, 4}}) {
+            const TestPage page(width, 4, width + gaps.pagePadding);
+            const PageLookup lookup = DistinctLookup();
+            for (CpuLevel level : Levels()) {
+                Screen screen(width, 4, gaps.screenPadding);
+                ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), width, 4, level);
+                for (std::int32_t y = 0; y < 4; ++y)
+                    for (std::int32_t x = 0; x < width; ++x)
+                        ASSERT_EQ(screen.At(x, y), lookup[page.At(x, y)])
+                            << CpuLevelName(level) << ", width " << width << ", gaps "
+                            << gaps.pagePadding << "/" << gaps.screenPadding << ", at " << x << ", "
+                            << y;
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ConvertPageTest,
