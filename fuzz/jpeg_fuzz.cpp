@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as the background picture, decoded for the game's 640 x 480
-// background bitmap and painted onto it. Only EJPEG may come out, and it is caught.
+// background bitmap, its rows told as they come as a first Draw paints them. Only EJPEG may
+// come out, and it is caught.
 //
 // The input's length picks the colours (24-bit or the two-pass quantizer's), the window (the
 // top-left corner, as the game draws, or the picture far above and left of the canvas) and the
@@ -21,7 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t at = size % 4 < 2 ? 0 : -1000;
     try {
         (void)zenk::ReadJpegSize(input);
-        const zenk::JpegPicture picture = zenk::DecodeJpeg(input, output, {at, at, 640, 480});
+        // Rows are told in order, each once, and only rows the picture holds.
+        std::int64_t told = 0;
+        const zenk::JpegPicture picture = zenk::DecodeJpeg(
+            input, output, {at, at, 640, 480},
+            [&told](const zenk::JpegPicture& decoded, zenk::JpegSpan rows) {
+                if (rows.begin != told || rows.end <= rows.begin || rows.end > decoded.rows.Size())
+                    __builtin_trap();
+                told = rows.end;
+            });
         // The kept part is the picture's that lands on the canvas, never more.
         if (picture.columns.Size() > 640 || picture.rows.Size() > 480 ||
             (at < 0 && picture.columns.Size() > 0 && picture.columns.begin != -at))
