@@ -22,15 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t at = size % 4 < 2 ? 0 : -1000;
     try {
         (void)zenk::ReadJpegSize(input);
-        // Rows are told in order, each once, and only rows the picture holds.
+        // Rows are told in order, each once, and only rows the picture holds; reading them
+        // lets the sanitizer check that they are there.
         std::int64_t told = 0;
+        std::uint8_t seen = 0;
         const zenk::JpegPicture picture = zenk::DecodeJpeg(
             input, output, {at, at, 640, 480},
-            [&told](const zenk::JpegPicture& decoded, zenk::JpegSpan rows) {
+            [&](const zenk::JpegPicture& decoded, zenk::JpegSpan rows) {
                 if (rows.begin != told || rows.end <= rows.begin || rows.end > decoded.rows.Size())
                     __builtin_trap();
+                const std::size_t rowBytes = decoded.RowBytes();
+                const std::uint8_t* const first =
+                    decoded.samples.get() + static_cast<std::size_t>(rows.begin) * rowBytes;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(rows.Size()) * rowBytes; ++i)
+                    seen ^= first[i];
                 told = rows.end;
             });
+        // Kept, so that the reads are made.
+        __asm__ volatile("" : : "r"(seen));
         // The kept part is the picture's that lands on the canvas, never more.
         if (picture.columns.Size() > 640 || picture.rows.Size() > 480 ||
             (at < 0 && picture.columns.Size() > 0 && picture.columns.begin != -at))

@@ -320,8 +320,9 @@ namespace {
 Block Flattened(const Block& block) {
     const bool contiguous = block.scale == 1 && block.fromPitch == block.columns &&
                             block.toPitch == std::ptrdiff_t{4} * block.columns;
-    if (!contiguous || block.rows <= 1 ||
-        std::int64_t{block.columns} * block.rows > std::numeric_limits<std::int32_t>::max())
+    // The row loops count a row's target bytes in 32 bits.
+    constexpr std::int64_t kLongestRow = std::numeric_limits<std::int32_t>::max() / 4;
+    if (!contiguous || block.rows <= 1 || std::int64_t{block.columns} * block.rows > kLongestRow)
         return block;
     Block flat = block;
     flat.columns = block.columns * block.rows;

@@ -351,7 +351,7 @@ private:
     std::array<std::uint8_t, 256> toPalette_{};  // for indices onto an 8-bit canvas
 };
 
-// A copy of the canvas rows that a picture of `height` rows put at `y` covers, to put back.
+// A copy of the canvas rows that `height` rows put at canvas row `y` cover, to put back.
 class CanvasRows {
 public:
     CanvasRows(const TDeviceContext& dc, std::int64_t y, std::int64_t height) {
@@ -493,18 +493,23 @@ void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
                                     : JpegColours::TrueColour,
                                 performance_ == TJPEGPerformance::jpBestSpeed};
         // Rows are painted as they are decoded, while they are still in the cache; if the
-        // decode fails, the canvas gets back what it had.
-        const CanvasRows saved(dc, y, height_);
+        // decode fails, the canvas gets back what it had under the kept rows. Those are known
+        // once the first rows come: the file is read again here and may have changed since
+        // LoadFromFile.
+        std::optional<CanvasRows> saved;
         std::optional<Painter> painter;
         try {
             decoded_ = std::make_unique<JpegPicture>(
                 DecodeJpeg(JpegInput(file_), output, {x, y, dc.width, dc.height},
                            [&](const JpegPicture& picture, JpegSpan rows) {
-                               if (!painter) painter.emplace(picture, dc, x, y);
+                               if (!painter) {
+                                   saved.emplace(dc, y + picture.rows.begin, picture.rows.Size());
+                                   painter.emplace(picture, dc, x, y);
+                               }
                                painter->Paint(rows);
                            }));
         } catch (...) {
-            saved.Restore(dc);
+            if (saved) saved->Restore(dc);
             throw;
         }
         file_ = {};
