@@ -13,6 +13,10 @@ enum class PixelLayout {
     Bgrx32,    // four bytes a pixel: blue, green, red, unused
 };
 
+constexpr std::int32_t BytesPerPixel(PixelLayout layout) {
+    return layout == PixelLayout::Bgrx32 ? 4 : 1;
+}
+
 struct TDeviceContext {
     std::uint8_t* bits = nullptr;
     std::int32_t width = 0;

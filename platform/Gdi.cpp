@@ -15,35 +15,28 @@ struct CopyArea {
     std::int32_t x, y, width, height, sourceX, sourceY;
 };
 
+// One axis of a copy: where it starts on the destination and on the source, and its length.
+struct CopyAxis {
+    std::int64_t at, from, length;
+};
+
+// Starts moved on together until neither is before its picture, the length cut to both ends.
+CopyAxis ClipAxis(CopyAxis a, std::int64_t destinationSize, std::int64_t sourceSize) {
+    const std::int64_t skipped = std::max({std::int64_t{0}, -a.at, -a.from});
+    a.at += skipped;
+    a.from += skipped;
+    a.length = std::min({a.length - skipped, destinationSize - a.at, sourceSize - a.from});
+    return a;
+}
+
 // Cuts the copy to both pictures; false when nothing is left.
 bool Clip(CopyArea& s, const TDeviceContext& destination, const TDeviceContext& source) {
-    std::int64_t x = s.x, y = s.y, w = s.width, h = s.height, sx = s.sourceX, sy = s.sourceY;
-    if (x < 0) {
-        sx -= x;
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        sy -= y;
-        h += y;
-        y = 0;
-    }
-    if (sx < 0) {
-        x -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        y -= sy;
-        h += sy;
-        sy = 0;
-    }
-    w = std::min({w, destination.width - x, source.width - sx});
-    h = std::min({h, destination.height - y, source.height - sy});
-    if (w <= 0 || h <= 0) return false;
-    s = {static_cast<std::int32_t>(x),  static_cast<std::int32_t>(y),
-         static_cast<std::int32_t>(w),  static_cast<std::int32_t>(h),
-         static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)};
+    const CopyAxis x = ClipAxis({s.x, s.sourceX, s.width}, destination.width, source.width);
+    const CopyAxis y = ClipAxis({s.y, s.sourceY, s.height}, destination.height, source.height);
+    if (x.length <= 0 || y.length <= 0) return false;
+    s = {static_cast<std::int32_t>(x.at),     static_cast<std::int32_t>(y.at),
+         static_cast<std::int32_t>(x.length), static_cast<std::int32_t>(y.length),
+         static_cast<std::int32_t>(x.from),   static_cast<std::int32_t>(y.from)};
     return true;
 }
 

@@ -20,9 +20,12 @@ TBitmap::TBitmap() { Adopt({}, 0, 0, PixelLayout::Indexed8); }
 void TBitmap::Adopt(std::vector<std::uint8_t> pixels, std::int32_t width, std::int32_t height,
                     PixelLayout layout) {
     pixels_ = std::move(pixels);
-    dc_ = TDeviceContext{pixels_.data(), width,
-                         height,         layout == PixelLayout::Bgrx32 ? width * 4 : width,
-                         layout,         &palette_};
+    dc_ = {.bits = pixels_.data(),
+           .width = width,
+           .height = height,
+           .pitch = width * BytesPerPixel(layout),
+           .layout = layout,
+           .palette = &palette_};
 }
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {

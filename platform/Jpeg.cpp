@@ -326,7 +326,7 @@ private:
         const JpegSpan visible = VisiblePart(top, picture_.rows.Size(), dc_.height);
         const JpegSpan visibleRows{std::max(visible.begin, rows.begin),
                                    std::min(visible.end, rows.end)};
-        const std::int64_t pixelBytes = dc_.layout == PixelLayout::Bgrx32 ? 4 : 1;
+        const std::int64_t pixelBytes = BytesPerPixel(dc_.layout);
         if (columns.Size() <= 0) return;
         const auto rowBytes = static_cast<std::int64_t>(picture_.RowBytes());
         const std::int64_t runBytes = columns.Size() * picture_.SampleBytes();
@@ -358,8 +358,8 @@ public:
         const JpegSpan rows = VisiblePart(y, height, dc.height);
         if (rows.Size() <= 0) return;
         first_ = rows.begin + y;
-        const std::size_t bytes =
-            static_cast<std::size_t>((rows.Size() - 1) * dc.pitch + dc.width * BytesPerPixel(dc));
+        const std::size_t bytes = static_cast<std::size_t>((rows.Size() - 1) * dc.pitch +
+                                                           dc.width * BytesPerPixel(dc.layout));
         bytes_.assign(dc.bits + first_ * dc.pitch, dc.bits + first_ * dc.pitch + bytes);
     }
     void Restore(const TDeviceContext& dc) const {
@@ -367,9 +367,6 @@ public:
     }
 
 private:
-    static std::int64_t BytesPerPixel(const TDeviceContext& dc) {
-        return dc.layout == PixelLayout::Bgrx32 ? 4 : 1;
-    }
     std::int64_t first_ = 0;
     std::vector<std::uint8_t> bytes_;
 };
