@@ -230,7 +230,7 @@ void LoadJpegOntoPage(benchmark::State& state, const std::string& file) {
 
 Display::Display() {
     HeadlessHost& host = dynamic_cast<HeadlessHost&>(Host::Current());
-    const WindowHandle window = host.CreateWindow({});
+    const WindowHandle window = host.MakeWindow({});
     DirectDrawCreate(nullptr, directDraw_.Put(), nullptr);
     directDraw_->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     directDraw_->SetDisplayMode(kPageWidth, kPageHeight, 8);

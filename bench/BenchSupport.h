@@ -19,7 +19,7 @@
 
 #include "display/DirectDraw.h"
 #include "display/Ref.h"
-#include "host/HeadlessHost.h"
+#include "host/headless/HeadlessHost.h"
 
 namespace zenk::bench {
 

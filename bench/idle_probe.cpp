@@ -15,7 +15,7 @@
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 #include "platform/Forms.h"
 
 namespace zenk {

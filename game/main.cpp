@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "game/Salvek1.h"
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 
 int main() {
     std::unique_ptr<zenk::SdlHost> host;

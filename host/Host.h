@@ -22,13 +22,15 @@ namespace zenk {
 // Opaque window identity handed to the display; 0 means "no window".
 using WindowHandle = std::uintptr_t;
 
-// Virtual-key codes known to the keyboard layer.
-inline constexpr std::int32_t VK_ESCAPE = 0x1B;
-inline constexpr std::int32_t VK_LEFT = 0x25;
-inline constexpr std::int32_t VK_UP = 0x26;
-inline constexpr std::int32_t VK_RIGHT = 0x27;
-inline constexpr std::int32_t VK_DOWN = 0x28;
-inline constexpr std::int32_t kVirtualKeyCount = 256;
+// The keys hosts report, by the platform's virtual-key numbers; any number below Count is a key.
+namespace Key {
+inline constexpr std::int32_t Escape = 0x1B;
+inline constexpr std::int32_t Left = 0x25;
+inline constexpr std::int32_t Up = 0x26;
+inline constexpr std::int32_t Right = 0x27;
+inline constexpr std::int32_t Down = 0x28;
+inline constexpr std::int32_t Count = 256;
+}  // namespace Key
 
 // How a window looks when it is first made.
 struct WindowSettings {
@@ -56,9 +58,9 @@ public:
     // The host that lives now. Calling it while none lives is a programming error.
     [[nodiscard]] static Host& Current();
 
-    // Window. CreateWindow returns 0 when no window can be made.
-    virtual WindowHandle CreateWindow(const WindowSettings& settings) = 0;
-    virtual void DestroyWindow(WindowHandle window) = 0;
+    // Window. MakeWindow returns 0 when no window can be made.
+    virtual WindowHandle MakeWindow(const WindowSettings& settings) = 0;
+    virtual void EndWindow(WindowHandle window) = 0;
 
     // Messages. PollEvent takes the next pending message, if any, without waiting;
     // WaitEvent sleeps until something happens (a message, a key, a focus change).

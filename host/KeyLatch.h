@@ -1,5 +1,5 @@
 #pragma once
-// Key state as both hosts keep it: held now, and pressed since the key was last queried.
+// Key state as every host keeps it: held now, and pressed since the key was last queried.
 
 #include <bitset>
 #include <cstdint>
@@ -31,10 +31,10 @@ public:
 
 private:
     static bool Valid(std::int32_t virtualKey) {
-        return virtualKey >= 0 && virtualKey < kVirtualKeyCount;
+        return virtualKey >= 0 && virtualKey < Key::Count;
     }
-    std::bitset<kVirtualKeyCount> down_;     // held now
-    std::bitset<kVirtualKeyCount> pressed_;  // went down since the last query
+    std::bitset<Key::Count> down_;     // held now
+    std::bitset<Key::Count> pressed_;  // went down since the last query
 };
 
 }  // namespace zenk

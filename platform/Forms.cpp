@@ -14,12 +14,12 @@ TApplication* Application = nullptr;
 TForm::TForm(TFormDescription description) : description_(std::move(description)) {}
 
 TForm::~TForm() {
-    if (window_ != 0) Host::Current().DestroyWindow(window_);
+    if (window_ != 0) Host::Current().EndWindow(window_);
 }
 
 void TForm::Show() {
     if (window_ == 0) {
-        window_ = Host::Current().CreateWindow(WindowSettings{
+        window_ = Host::Current().MakeWindow(WindowSettings{
             description_.Caption, description_.Left, description_.Top, description_.ClientWidth,
             description_.ClientHeight, description_.BorderStyle == TBorderStyle::bsNone,
             description_.FormStyle == TFormStyle::fsStayOnTop, cursor_ != crNone});

@@ -8,6 +8,13 @@
 
 namespace zenk {
 
+// The virtual-key codes the game reads.
+inline constexpr std::int32_t VK_ESCAPE = Key::Escape;
+inline constexpr std::int32_t VK_LEFT = Key::Left;
+inline constexpr std::int32_t VK_UP = Key::Up;
+inline constexpr std::int32_t VK_RIGHT = Key::Right;
+inline constexpr std::int32_t VK_DOWN = Key::Down;
+
 // Top bit (0x8000) while the key is down; low bit (1) when it went down since the previous
 // query of that key.
 [[nodiscard]] std::int16_t GetAsyncKeyState(std::int32_t virtualKey);

@@ -1,7 +1,7 @@
 // Salvek1: the game in the browser.
 
 #include "game/Salvek1.h"
-#include "host/BrowserHost.h"
+#include "host/browser/BrowserHost.h"
 
 int main() {
     zenk::BrowserHost host;

@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "display/Ref.h"
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 #include "sprites/KsSprites.h"
 
 using namespace zenk;
 
 int main(int argc, char** argv) try {
     SdlHost host;  // throws SdlHost::NoDisplay without a desktop
-    const WindowHandle window = host.CreateWindow({"Sprite", 0, 0, 640, 480, true, true, false});
+    const WindowHandle window = host.MakeWindow({"Sprite", 0, 0, 640, 480, true, true, false});
     Ref<IDirectDraw> display;  // each Ref releases its object once, when main ends
     DirectDrawCreate(nullptr, display.Put(), nullptr);
     display->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);

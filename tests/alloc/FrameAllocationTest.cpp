@@ -9,7 +9,7 @@
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
-#include "host/HeadlessHost.h"
+#include "host/headless/HeadlessHost.h"
 #include "platform/Forms.h"
 #include "tests/common/Fixtures.h"
 #include "tests/common/GameFiles.h"
@@ -65,7 +65,7 @@ TEST(FrameAllocation, AThousandFramesAfterTheFirstAllocateNothing) {
         if (shown == 1 && atFirstFrame < 0) atFirstFrame = allocations.load();
         // Steer through all the keys and lose the screen now and then, as a player would.
         host.ReleaseAllKeys();
-        const std::int32_t keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+        const std::int32_t keys[] = {Key::Left, Key::Up, Key::Right, Key::Down};
         host.PressKey(keys[(shown / 50) % 4]);
         host.SetPresentationLost(++turns % 3001 == 0);
         if (shown >= 1 + kFrames) {

@@ -8,7 +8,7 @@
 namespace zenk::testing {
 
 void DisplayTest::SetUp() {
-    window = host.CreateWindow(WindowSettings{});
+    window = host.MakeWindow(WindowSettings{});
     ASSERT_EQ(DirectDrawCreate(nullptr, directDraw.Put(), nullptr), DD_OK);
     ASSERT_EQ(directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 8), DD_OK);

@@ -11,7 +11,7 @@ namespace {
 using DirectDrawSetupTest = HostTest;
 
 TEST_F(DirectDrawSetupTest, TakesTheScreenAndGivesItBackWithTheLastRelease) {
-    const WindowHandle window = host.CreateWindow({});
+    const WindowHandle window = host.MakeWindow({});
     Ref<IDirectDraw> dd;
     ASSERT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
     DDSURFACEDESC mode;
@@ -43,7 +43,7 @@ TEST_F(DirectDrawSetupTest, RefusesWhatItCannotDo) {
     ASSERT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
     // Exclusive mode needs a window, and the full-screen flag goes with it.
     EXPECT_EQ(dd->SetCooperativeLevel(0, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(dd->SetCooperativeLevel(host.CreateWindow({}), DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->SetCooperativeLevel(host.MakeWindow({}), DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
     // A primary needs a display mode.
     Ref<IDirectDrawSurface> surface;
     const DDSURFACEDESC primary = FlippingPrimaryDesc();
@@ -55,7 +55,7 @@ TEST_F(DirectDrawSetupTest, FailedFullScreenLeavesNoModeSet) {
     host.SetFullScreenFails(true);
     Ref<IDirectDraw> dd;
     ASSERT_EQ(DirectDrawCreate(nullptr, dd.Put(), nullptr), DD_OK);
-    ASSERT_EQ(dd->SetCooperativeLevel(host.CreateWindow({}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+    ASSERT_EQ(dd->SetCooperativeLevel(host.MakeWindow({}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
               DD_OK);
     EXPECT_TRUE(Failed(dd->SetDisplayMode(640, 480, 8)));
     DDSURFACEDESC mode;

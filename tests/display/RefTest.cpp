@@ -131,9 +131,8 @@ using RefOnDisplayTest = HostTest;
 TEST_F(RefOnDisplayTest, RefsOfTheDisplayGiveTheScreenBackWithTheLastOne) {
     Ref<IDirectDraw> display;
     ASSERT_EQ(DirectDrawCreate(nullptr, display.Put(), nullptr), DD_OK);
-    ASSERT_EQ(
-        display->SetCooperativeLevel(host.CreateWindow({}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
-        DD_OK);
+    ASSERT_EQ(display->SetCooperativeLevel(host.MakeWindow({}), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+              DD_OK);
     ASSERT_EQ(display->SetDisplayMode(640, 480, 8), DD_OK);
 
     const DDSURFACEDESC desc = OffscreenDesc(64, 48);

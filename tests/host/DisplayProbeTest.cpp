@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-#include "host/DisplayProbe.h"
+#include "host/posix/DisplayProbe.h"
 
 namespace zenk::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "host/EndSignals.h"
+#include "host/posix/EndSignals.h"
 
 namespace zenk::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/ExecutableFile.h"
+#include "host/posix/ExecutableFile.h"
 
 namespace zenk::testing {
 namespace {

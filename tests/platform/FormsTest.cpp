@@ -123,7 +123,7 @@ TEST_F(ApplicationTest, AnErrorInAHandlerShowsOneBoxAndTheLoopGoesOn) {
 
 TEST_F(ApplicationTest, AnErrorInActivationLeavesItAtTheFailingStep) {
     host.SetPollHook([this] {
-        if (host.Waits() >= 2) host.PostMessage(HostMessage::CloseRequest);
+        if (host.Waits() >= 2) host.Queue(HostMessage::CloseRequest);
     });
     const auto log = RunWith(nullptr, true);
     // No idle handler was installed, so the loop only waits for messages.
@@ -145,7 +145,7 @@ TEST_F(ApplicationTest, CloseEndsTheLoopOnlyAfterTheRunningHandler) {
 
 TEST_F(ApplicationTest, ACloseRequestFromTheHostClosesTheMainForm) {
     host.SetPollHook([this] {
-        if (probe != nullptr && probe->idleCalls == 2) host.PostMessage(HostMessage::CloseRequest);
+        if (probe != nullptr && probe->idleCalls == 2) host.Queue(HostMessage::CloseRequest);
     });
     RunWith([](ProbeForm&, bool& done) { done = false; });
     EXPECT_EQ(idleCalls, 2);

@@ -13,7 +13,7 @@
 
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
-#include "host/HeadlessHost.h"
+#include "host/headless/HeadlessHost.h"
 #include "platform/Files.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -21,11 +21,11 @@
 
 namespace zenk::replay {
 
-const ScriptKey kScriptKeys[5] = {{"Left", VK_LEFT},
-                                  {"Right", VK_RIGHT},
-                                  {"Up", VK_UP},
-                                  {"Down", VK_DOWN},
-                                  {"Escape", VK_ESCAPE}};
+const ScriptKey kScriptKeys[5] = {{"Left", Key::Left},
+                                  {"Right", Key::Right},
+                                  {"Up", Key::Up},
+                                  {"Down", Key::Down},
+                                  {"Escape", Key::Escape}};
 
 namespace {
 

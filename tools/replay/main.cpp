@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ExecutableFile.h"
+#include "host/posix/ExecutableFile.h"
 #include "tools/replay/Replay.h"
 
 namespace {

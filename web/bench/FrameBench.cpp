@@ -13,8 +13,8 @@
 
 #include "display/Palette.h"
 #include "game/Salvek1.h"
-#include "host/HeadlessHost.h"
 #include "host/PageConvert.h"
+#include "host/headless/HeadlessHost.h"
 #include "platform/Forms.h"
 
 namespace {

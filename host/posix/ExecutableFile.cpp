@@ -1,4 +1,4 @@
-#include "host/ExecutableFile.h"
+#include "host/posix/ExecutableFile.h"
 
 #include <sys/auxv.h>
 #include <unistd.h>

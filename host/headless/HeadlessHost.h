@@ -51,7 +51,7 @@ public:
     void PressKey(std::int32_t virtualKey) { keys_.Press(virtualKey); }
     void ReleaseKey(std::int32_t virtualKey) { keys_.Release(virtualKey); }
     void ReleaseAllKeys() { keys_.ReleaseAll(); }
-    void PostMessage(HostMessage message) { messages_.push_back(message); }
+    void Queue(HostMessage message) { messages_.push_back(message); }
     void SetPresentationLost(bool lost) { presentationLost_ = lost; }
     void SetWindowFails(bool fails) { windowFails_ = fails; }
     void SetFullScreenFails(bool fails) { fullScreenFails_ = fails; }
@@ -84,8 +84,8 @@ public:
     [[nodiscard]] const WindowSettings& LastWindowSettings() const { return windowSettings_; }
 
     // --- Host ---
-    WindowHandle CreateWindow(const WindowSettings& settings) override;
-    void DestroyWindow(WindowHandle window) override;
+    WindowHandle MakeWindow(const WindowSettings& settings) override;
+    void EndWindow(WindowHandle window) override;
     bool PollEvent(HostMessage& message) override;
     void WaitEvent() override;
     void WaitIdle() override;

@@ -44,7 +44,7 @@
 // Between frames WaitIdle returns at the X server's next word or the clock's next millisecond,
 // and the thread that made the host waits with a timer slack of 1 us rather than the kernel's
 // 50, which every frame would start late by.
-// One window at a time: a second CreateWindow returns 0. Without a display the constructor
+// One window at a time: a second MakeWindow returns 0. Without a display the constructor
 // throws rather than run on SDL's drivers that show nothing (unless SDL_VIDEODRIVER names one);
 // an X display that DISPLAY names is asked first whether it answers (DisplayProbe.h), so that
 // a dead one is reported instead of waited for. The executable's path is found once, at
@@ -79,8 +79,8 @@ public:
     SdlHost();
     ~SdlHost() override;
 
-    WindowHandle CreateWindow(const WindowSettings& settings) override;
-    void DestroyWindow(WindowHandle window) override;
+    WindowHandle MakeWindow(const WindowSettings& settings) override;
+    void EndWindow(WindowHandle window) override;
     bool PollEvent(HostMessage& message) override;
     void WaitEvent() override;
     void WaitIdle() override;

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "host/EndSignals.h"
 #include "host/KeyLatch.h"
 #include "host/PageConvert.h"
-#include "host/SdlHost.h"
+#include "host/posix/EndSignals.h"
+#include "host/sdl/SdlHost.h"
 
 namespace zenk {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/DrawnBox.h"
-#include "host/SdlHost.h"
-#include "host/SdlHostState.h"
+#include "host/sdl/SdlHost.h"
+#include "host/sdl/SdlHostState.h"
 
 namespace zenk {
 

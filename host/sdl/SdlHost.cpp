@@ -1,5 +1,5 @@
 // Start-up and shutdown, and the host's calls that only read its state: the clocks, the keys.
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 
 #include <SDL.h>
 #include <sys/prctl.h>
@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/DisplayProbe.h"
-#include "host/ExecutableFile.h"
-#include "host/SdlHostState.h"
+#include "host/posix/DisplayProbe.h"
+#include "host/posix/ExecutableFile.h"
+#include "host/sdl/SdlHostState.h"
 
 namespace zenk {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "host/SdlHost.h"
-#include "host/SdlHostState.h"
+#include "host/sdl/SdlHost.h"
+#include "host/sdl/SdlHostState.h"
 
 namespace zenk {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/SdlHost.h"
-#include "host/SdlHostState.h"
+#include "host/sdl/SdlHost.h"
+#include "host/sdl/SdlHostState.h"
 
 namespace zenk {
 

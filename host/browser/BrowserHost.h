@@ -34,8 +34,8 @@ public:
     BrowserHost();
     ~BrowserHost() override;
 
-    WindowHandle CreateWindow(const WindowSettings& settings) override;
-    void DestroyWindow(WindowHandle window) override;
+    WindowHandle MakeWindow(const WindowSettings& settings) override;
+    void EndWindow(WindowHandle window) override;
     bool PollEvent(HostMessage& message) override;
     void WaitEvent() override;
     void WaitIdle() override;

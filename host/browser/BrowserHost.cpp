@@ -1,4 +1,4 @@
-#include "host/BrowserHost.h"
+#include "host/browser/BrowserHost.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -41,11 +41,11 @@ std::int32_t VirtualKeyOf(const char* code) {
         const char* code;
         std::int32_t key;
     };
-    static constexpr Name kNames[] = {{"ArrowLeft", VK_LEFT},
-                                      {"ArrowRight", VK_RIGHT},
-                                      {"ArrowUp", VK_UP},
-                                      {"ArrowDown", VK_DOWN},
-                                      {"Escape", VK_ESCAPE}};
+    static constexpr Name kNames[] = {{"ArrowLeft", Key::Left},
+                                      {"ArrowRight", Key::Right},
+                                      {"ArrowUp", Key::Up},
+                                      {"ArrowDown", Key::Down},
+                                      {"Escape", Key::Escape}};
     for (const Name& name : kNames)
         if (std::strcmp(code, name.code) == 0) return name.key;
     return -1;
@@ -121,14 +121,14 @@ BrowserHost::~BrowserHost() {
     zenk_say_ended();
 }
 
-WindowHandle BrowserHost::CreateWindow(const WindowSettings& settings) {
+WindowHandle BrowserHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window) return 0;
     state_->window = true;
     zenk_show_cursor(settings.cursorVisible ? 1 : 0);
     return kCanvas;
 }
 
-void BrowserHost::DestroyWindow(WindowHandle window) {
+void BrowserHost::EndWindow(WindowHandle window) {
     if (!state_->window || window != kCanvas) return;
     LeaveFullScreen();
     state_->window = false;

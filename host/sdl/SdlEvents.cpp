@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "host/SdlHost.h"
-#include "host/SdlHostState.h"
+#include "host/sdl/SdlHost.h"
+#include "host/sdl/SdlHostState.h"
 
 namespace zenk {
 
@@ -19,15 +19,15 @@ using sdlhost::Clock;
 std::int32_t VirtualKeyOf(SDL_Scancode scancode) {
     switch (scancode) {
         case SDL_SCANCODE_LEFT:
-            return VK_LEFT;
+            return Key::Left;
         case SDL_SCANCODE_RIGHT:
-            return VK_RIGHT;
+            return Key::Right;
         case SDL_SCANCODE_UP:
-            return VK_UP;
+            return Key::Up;
         case SDL_SCANCODE_DOWN:
-            return VK_DOWN;
+            return Key::Down;
         case SDL_SCANCODE_ESCAPE:
-            return VK_ESCAPE;
+            return Key::Escape;
         default:
             return -1;
     }

@@ -1,4 +1,4 @@
-#include "host/HeadlessHost.h"
+#include "host/headless/HeadlessHost.h"
 
 #include <cstring>
 
@@ -9,14 +9,14 @@ HeadlessHost::HeadlessHost(std::string executablePath)
 
 HeadlessHost::~HeadlessHost() = default;
 
-WindowHandle HeadlessHost::CreateWindow(const WindowSettings& settings) {
+WindowHandle HeadlessHost::MakeWindow(const WindowSettings& settings) {
     windowSettings_ = settings;
     if (windowFails_) return 0;
     window_ = 1;
     return window_;
 }
 
-void HeadlessHost::DestroyWindow(WindowHandle window) {
+void HeadlessHost::EndWindow(WindowHandle window) {
     if (window == window_) window_ = 0;
 }
 

@@ -1,4 +1,4 @@
-#include "host/EndSignals.h"
+#include "host/posix/EndSignals.h"
 
 #include <fcntl.h>
 #include <pthread.h>

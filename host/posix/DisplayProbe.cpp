@@ -1,4 +1,4 @@
-#include "host/DisplayProbe.h"
+#include "host/posix/DisplayProbe.h"
 
 #include <netdb.h>
 #include <poll.h>

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/SdlHost.h"
-#include "host/SdlHostState.h"
+#include "host/sdl/SdlHost.h"
+#include "host/sdl/SdlHostState.h"
 
 namespace zenk {
 
@@ -52,7 +52,7 @@ void SayPresentation(const std::string& how) {
 
 }  // namespace
 
-WindowHandle SdlHost::CreateWindow(const WindowSettings& settings) {
+WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window != nullptr) return 0;
     if (ForcedWay() == Way::Chosen) state_->noHardware = sdlhost::NoHardwareRenderer();
     Uint32 flags = SDL_WINDOW_SHOWN;
@@ -73,7 +73,7 @@ WindowHandle SdlHost::CreateWindow(const WindowSettings& settings) {
     return SDL_GetWindowID(state_->window);
 }
 
-void SdlHost::DestroyWindow(WindowHandle window) {
+void SdlHost::EndWindow(WindowHandle window) {
     if (state_->window == nullptr || window != SDL_GetWindowID(state_->window)) return;
     LeaveFullScreen();
     SDL_DestroyWindow(state_->window);
