@@ -48,7 +48,7 @@ install(CODE "set(ZENK_MAN_SOURCE \"${PROJECT_SOURCE_DIR}/packaging/zenk.6\")
 install(SCRIPT cmake/InstallManPage.cmake COMPONENT game)
 
 install(TARGETS zenk-replay RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT dev)
-set(engine zenk_host zenk_headlesshost zenk_os zenk_sdlhost zenk_display zenk_platform zenk_sprites zenk_timing)
+set(engine zenk_host zenk_headlesshost zenk_os zenk_files zenk_sdlhost zenk_display zenk_platform zenk_sprites zenk_timing)
 foreach(target ${engine})
   string(REPLACE "zenk_" "" exported ${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported})

@@ -8,29 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "host/os/Files.h"
+
 namespace zenk {
-
-// An open file, closed with its owner. Movable, not copyable.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    [[nodiscard]] int Get() const { return fd_; }
-    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;  // -1: none
-};
 
 // A regular file opened for reading. Throws EFOpenError("Cannot open file <path>") when the
 // path cannot be opened or names anything but a regular file.
-[[nodiscard]] FileDescriptor OpenRegularFile(const std::string& path);
+[[nodiscard]] RegularFile OpenRegularFile(const std::string& path);
 
 // The first `limit` bytes of a regular file (all of it when shorter). A file that the kernel
 // says is empty (its own, under /proc) is read to its end. Throws EFOpenError as

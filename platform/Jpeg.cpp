@@ -1,10 +1,7 @@
 #include "platform/Jpeg.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +67,7 @@ struct Source {
     std::unique_ptr<JOCTET[]> chunk;  // for a file
 
     explicit Source(const JpegInput& from) : input(from) {
-        if (input.Fd() >= 0) chunk = std::make_unique_for_overwrite<JOCTET[]>(kReadChunk);
+        if (input.File() != nullptr) chunk = std::make_unique_for_overwrite<JOCTET[]>(kReadChunk);
     }
 };
 
@@ -79,21 +76,18 @@ Source& SourceOf(j_decompress_ptr cinfo) { return *reinterpret_cast<Source*>(cin
 // Points the library at the next bytes; returns how many, 0 at the end.
 std::size_t NextBytes(j_decompress_ptr cinfo, Source& source) {
     const std::span<const std::uint8_t> bytes = source.input.Bytes();
-    if (source.input.Fd() < 0) {
+    if (source.input.File() == nullptr) {
         const std::uint64_t at = std::min<std::uint64_t>(source.offset, bytes.size());
         source.manager.next_input_byte = bytes.data() + at;
         source.offset = bytes.size();
         return bytes.size() - at;
     }
-    for (;;) {
-        const ssize_t got = pread(source.input.Fd(), source.chunk.get(), kReadChunk,
-                                  static_cast<off_t>(source.offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
-        source.manager.next_input_byte = source.chunk.get();
-        source.offset += static_cast<std::uint64_t>(got);
-        return static_cast<std::size_t>(got);
-    }
+    const std::optional<std::size_t> got =
+        source.input.File()->ReadAt(source.offset, {source.chunk.get(), kReadChunk});
+    if (!got) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
+    source.manager.next_input_byte = source.chunk.get();
+    source.offset += *got;
+    return *got;
 }
 
 void StartSource(j_decompress_ptr) {}
@@ -471,7 +465,7 @@ TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {
-    FileDescriptor file = OpenRegularFile(fileName);
+    RegularFile file = OpenRegularFile(fileName);
     const JpegSize size = ReadJpegSize(JpegInput(file));
     file_ = std::move(file);
     width_ = size.width;

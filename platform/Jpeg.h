@@ -69,18 +69,18 @@ inline constexpr long kMaxJpegLibraryMemory = 640L << 20;
 inline constexpr std::uint64_t kMaxJpegPasses = 12;
 
 // Where a JPEG file's bytes come from: bytes in memory, or a regular file read from its start
-// (the descriptor stays its owner's, and must outlive the decode).
+// (the file stays its owner's, and must outlive the decode).
 class JpegInput {
 public:
     explicit JpegInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    explicit JpegInput(const FileDescriptor& file) : fd_(file.Get()) {}
+    explicit JpegInput(const RegularFile& file) : file_(&file) {}
 
     [[nodiscard]] std::span<const std::uint8_t> Bytes() const { return bytes_; }
-    [[nodiscard]] int Fd() const { return fd_; }  // -1: the bytes
+    [[nodiscard]] const RegularFile* File() const { return file_; }  // null: the bytes
 
 private:
     std::span<const std::uint8_t> bytes_;
-    int fd_ = -1;
+    const RegularFile* file_ = nullptr;
 };
 
 // The picture's size from the file's header. An empty input is 0 x 0 (its decode fails with
@@ -162,7 +162,7 @@ public:
     void Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) override;
 
 private:
-    FileDescriptor file_;
+    RegularFile file_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;

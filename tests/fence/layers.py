@@ -61,8 +61,6 @@ POSIX_FOR_NOW = {
     "host/sdl/SdlEvents.cpp",
     "host/sdl/SdlHost.cpp",
     "host/sdl/SdlSound.cpp",
-    "platform/Files.cpp",
-    "platform/Jpeg.cpp",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
 
