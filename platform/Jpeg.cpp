@@ -5,9 +5,11 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+#include <version>
 
 // libjpeg's header needs size_t and FILE declared before it.
 // clang-format off
@@ -33,6 +35,17 @@ constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 constexpr JDIMENSION kSkipIMcuRows = 64;
 // Kept rows handed on at a time as they are decoded: few enough to be in the cache still.
 constexpr std::int64_t kRowsTold = 16;
+
+// An array that is written before it is read, so left unset. Emscripten's library (Debian's
+// 3.1.6) lacks make_unique_for_overwrite.
+template <typename T>
+std::unique_ptr<T[]> UnsetArray(std::size_t count) {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+    return std::make_unique_for_overwrite<T[]>(count);
+#else
+    return std::unique_ptr<T[]>(new T[count]);
+#endif
+}
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
 // the setjmp in Decompressor::Run. Only libjpeg's frames and bodies without destructors lie
@@ -67,7 +80,7 @@ struct Source {
     std::unique_ptr<JOCTET[]> chunk;  // for a file
 
     explicit Source(const JpegInput& from) : input(from) {
-        if (input.File() != nullptr) chunk = std::make_unique_for_overwrite<JOCTET[]>(kReadChunk);
+        if (input.File() != nullptr) chunk = UnsetArray<JOCTET>(kReadChunk);
     }
 };
 
@@ -449,8 +462,8 @@ JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const J
     decoded.indexed = cinfo.quantize_colors != FALSE;
     if (decoded.indexed) TakeColours(cinfo, decoded);
     // Every kept row is read before the picture is used, so the bytes need no clearing.
-    decoded.samples = std::make_unique_for_overwrite<std::uint8_t[]>(
-        decoded.RowBytes() * static_cast<std::size_t>(decoded.rows.Size()));
+    decoded.samples = UnsetArray<std::uint8_t>(decoded.RowBytes() *
+                                               static_cast<std::size_t>(decoded.rows.Size()));
     const JDIMENSION firstColumn = CropToKept(jpeg, decoded.columns);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
                              static_cast<std::size_t>(cinfo.output_components));
