@@ -1,12 +1,10 @@
 #pragma once
 // What the benchmarks share: the ratio lines they end with, the game's pictures, a display in
-// the game's mode, and the same pictures as SDL surfaces.
-//
-// Every program runs its pairs in one process (interleaved when asked) and ends with one
-// `ratio NAME VALUE` line per comparison: the peer's time over ours for the same work, the
-// median over repetitions paired in time, so above 1 means we are faster. Before any timing,
-// both sides of every pair do their work once and must leave the same pixels: a peer that
-// does less, or other work, would make the ratio meaningless.
+// the game's mode, and the same pictures as SDL surfaces. Every program runs its pairs in one
+// process (interleaved when asked) and ends with one `ratio NAME VALUE` line per comparison: the
+// peer's time over ours for the same work, the median over repetitions paired in time, so above 1
+// means we are faster. Before any timing, both sides of every pair do their work once and must
+// leave the same pixels: a peer that does less, or other work, would make the ratio meaningless.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -1,14 +1,8 @@
-// Showing a page and making a frame. present_vs_sdl: the flip's 640 x 480 8-bit page through
-// the palette straight into a window surface's pixels, as the SDL host presents it (the lookup
-// made once in the surface's format, the surface and the palette checked every frame), against
-// SDL's own one call for it (SDL_BlitSurface of the 8-bit page surface into the window
-// surface); present_vs_sdl_renderer against SDL's renderer path (blit to an ARGB8888 surface,
-// update a streaming texture, copy it onto SDL's software renderer). Neither side's final
-// hand-over to the screen is counted; all on the dummy video driver, and every side's pixels
-// checked against ours first. present_WxH_vs_floor: the page scaled into a WxH target as the
-// SDL host does on a larger desktop, against a memset of the bytes it writes. frame_vs_budget:
-// one whole frame of the unchanged game on the headless host, its present converting the page
-// at 640 x 480, against the 30 ms that a frame may take.
+// Showing a page and making a frame: present_vs_sdl and present_vs_sdl_renderer (the flip's
+// page into a window surface as the SDL host presents it, against SDL's blit and SDL's renderer
+// path), present_WxH_vs_floor and frame_vs_budget; bench/README.md says what each side does.
+// Neither side's final hand-over to the screen is counted; all run on the dummy video driver,
+// and every side's pixels are checked against ours first.
 
 #include <benchmark/benchmark.h>
 

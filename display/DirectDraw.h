@@ -1,20 +1,11 @@
 #pragma once
-// The software display: DirectDraw-shaped objects over plain 8-bit pixel buffers.
-//
-// IDirectDraw is the display itself: it takes the host's window into exclusive full screen,
-// records the display mode and makes surfaces. IDirectDrawSurface is a picture of one byte a
-// pixel, indexed into the display's fixed palette (display/Palette.h). A primary surface made
-// with one back buffer is a flipping chain: Flip swaps the two and presents the new front page
-// through the host.
-//
+// The software display: DirectDraw-shaped objects over plain 8-bit pixel buffers. IDirectDraw
+// takes the host's window into exclusive full screen, records the display mode and makes
+// surfaces; an IDirectDrawSurface is a picture of one byte a pixel in the display's fixed
+// palette (display/Palette.h), and a primary made with one back buffer is a flipping chain.
 // Both are reference-counted: whoever creates one (DirectDrawCreate, CreateSurface) calls
-// Release once; an object dies when its count reaches 0. The back buffer that
-// GetAttachedSurface hands out belongs to the primary's chain: it is not released on its own
-// and dies with the primary. Surfaces do not depend on their IDirectDraw after creation.
-//
-// BltFast never clips. A source rectangle that is empty, inverted or not inside the source, or
-// a destination position at which the rectangle does not fit, draws nothing and returns
-// DDERR_INVALIDRECT; no pixel outside either surface is ever read or written.
+// Release once, and it dies when its count reaches 0. Surfaces do not depend on their
+// IDirectDraw after creation.
 
 #include <cstdint>
 #include <vector>
@@ -173,14 +164,16 @@ public:
     std::uint32_t AddRef();
     std::uint32_t Release();
 
-    // The back buffer of a flipping primary (caps DDSCAPS_BACKBUFFER), not AddRef'd.
+    // The back buffer of a flipping primary (caps DDSCAPS_BACKBUFFER), not AddRef'd: it belongs
+    // to the primary's chain, is not released on its own and dies with the primary.
     HRESULT GetAttachedSurface(const DDSCAPS* caps, IDirectDrawSurface** attached);
-    // Copies `source` (or all of `from` when source is null) to (x, y). With
-    // DDBLTFAST_SRCCOLORKEY, pixels within the source's key range are skipped; a source without
-    // a key then draws nothing and gives DDERR_NOCOLORKEY. Flags other than
-    // DDBLTFAST_SRCCOLORKEY and DDBLTFAST_WAIT (DDBLTFAST_DESTCOLORKEY among them) give
-    // DDERR_INVALIDPARAMS; a rectangle or position that does not fit DDERR_INVALIDRECT; a blit
-    // within one surface for which no copy can be made DDERR_OUTOFMEMORY.
+    // Copies `source` (or all of `from` when source is null) to (x, y), never clipping: a source
+    // rectangle that is empty, inverted or not inside the source, or a position at which it does
+    // not fit, draws nothing and gives DDERR_INVALIDRECT, so no pixel outside either surface is
+    // touched. With DDBLTFAST_SRCCOLORKEY, pixels within the source's key range are skipped (a
+    // source without a key draws nothing and gives DDERR_NOCOLORKEY); other flags but
+    // DDBLTFAST_WAIT give DDERR_INVALIDPARAMS; a blit within one surface for which no copy can
+    // be made DDERR_OUTOFMEMORY.
     HRESULT BltFast(std::int32_t x, std::int32_t y, IDirectDrawSurface* from, const TRect* source,
                     std::uint32_t flags);
     // On a flipping primary: swaps front and back buffer and presents the new front page.

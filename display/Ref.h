@@ -1,18 +1,10 @@
 #pragma once
 // Ref<T>: one reference to a reference-counted display object (IDirectDraw,
-// IDirectDrawSurface, or anything with AddRef and Release), given back when the Ref goes.
-//
-// A copy takes a reference of its own (AddRef); a move hands the one reference over and leaves
-// the source empty; destruction and assignment release what was held. Creation calls fill a
-// slot with a reference that is already counted for the caller:
-//
-//     Ref<IDirectDrawSurface> surface;
-//     directDraw->CreateSurface(&desc, surface.Put(), nullptr);
-//     if (surface) surface->SetColorKey(DDCKEY_SRCBLT, &key);
-//
-// Attach and Detach move such a counted reference in and out by hand. A pointer that comes
-// with no reference of its own (the back buffer from GetAttachedSurface, a sprite's
-// IDirectDraw) is borrowed, not a Ref: a Ref around it would release what it never took.
+// IDirectDrawSurface, or anything with AddRef and Release), given back when the Ref goes. A copy
+// takes a reference of its own; a move hands the one over and leaves the source empty. A
+// pointer that comes with no reference of its own (the back buffer from GetAttachedSurface, a
+// sprite's IDirectDraw) is borrowed, not a Ref: a Ref around it would release what it never
+// took.
 
 #include <utility>
 
@@ -38,7 +30,9 @@ public:
     void Attach(T* object) noexcept { Drop(std::exchange(object_, object)); }
     // Hands the reference to the caller, who then releases it; the Ref is left empty.
     [[nodiscard]] T* Detach() noexcept { return std::exchange(object_, nullptr); }
-    // Releases what was held and gives the empty slot for a creation call to fill.
+    // Releases what was held and gives the empty slot for a creation call, which fills it with
+    // a reference already counted for the caller:
+    //     directDraw->CreateSurface(&desc, surface.Put(), nullptr);
     [[nodiscard]] T** Put() noexcept {
         Attach(nullptr);
         return &object_;

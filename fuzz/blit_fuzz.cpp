@@ -1,13 +1,5 @@
-// libFuzzer target for the blitter, checked against a model of every byte.
-//
-// Rows: BlitOpaque or BlitKeyed (every keyed path the processor has) on buffers that the target
-// allocates with guard zones before and after the rows and padding between them; the source buffer
-// has no slack, so any read past it is the address sanitizer's. Afterwards every destination byte
-// must be the model's (the guards and the padding unchanged) and the source untouched.
-//
-// Surfaces: BltFast with any rectangle, position and flags, onto a shadow-copied destination.
-// The result code, every destination pixel and the source must be what the model says: a
-// refused blit changes nothing, a blit within one surface reads the rectangle as it was.
+// libFuzzer target for the blitter, checked against a model of every byte: the row loops on
+// guarded buffers, and BltFast on surfaces.
 
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +39,10 @@ std::size_t RowsBytes(std::int32_t width, std::int32_t height, std::int32_t pitc
            static_cast<std::size_t>(width);
 }
 
+// BlitOpaque or BlitKeyed (every keyed path the processor has) on buffers with guard zones
+// before and after the rows and padding between them; the source has no slack, so any read past
+// it is the address sanitizer's. Afterwards every destination byte must be the model's (the
+// guards and the padding unchanged) and the source untouched.
 void FuzzRows(const BlitCase& c) {
     const std::int32_t width = c.sourceWidth;
     const std::int32_t height = c.sourceHeight;
@@ -126,6 +122,9 @@ zenk::HRESULT Model(const BlitCase& c, const zenk::IDirectDrawSurface& destinati
     return zenk::DD_OK;
 }
 
+// BltFast with any rectangle, position and flags, onto a shadow-copied destination: the result
+// code, every destination pixel and the source must be what the model says. A refused blit
+// changes nothing; a blit within one surface reads the rectangle as it was.
 void FuzzBltFast(const BlitCase& c) {
     const Surface destination =
         SeededSurface(c.destinationWidth, c.destinationHeight, c.pixelSeed ^ 0x9E3779B9u);

@@ -1,11 +1,9 @@
 // libFuzzer target: any bytes as the background picture, decoded for the game's 640 x 480
 // background bitmap, its rows told as they come as a first Draw paints them. Only EJPEG may
-// come out, and it is caught.
-//
-// The input's length picks the colours (24-bit or the two-pass quantizer's), the window (the
-// top-left corner, as the game draws, or the picture far above and left of the canvas) and the
-// decode (the library's defaults, or jpBestSpeed's fast one), so every path is fuzzed without
-// taking a byte from the file itself.
+// come out, and it is caught. The input's length picks the colours (24-bit or the two-pass
+// quantizer's), the window (the top-left corner, as the game draws, or the picture far above and
+// left of the canvas) and the decode (the library's defaults, or jpBestSpeed's fast one), so every
+// path is fuzzed without taking a byte from the file itself.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,7 @@
 // libFuzzer target for the sprite: a fresh sprite on a fresh destination goes through a
 // sequence of Draw, Move, ClampToBounds and setters with positions, speeds and rectangles
-// anywhere in the 32-bit range. Clip rectangles stay within the destination, as Draw asks of
-// its caller. Each step is checked against a model:
-// - Draw changes exactly the pixels where the picture meets the clip rectangle, to the
-//   picture's (keyed ones skipped), and no other destination pixel;
-// - Move adds the speed with 32-bit wrap-around, and fires OnLeave exactly when the step ends
-//   outside the bounds after one that ended inside (or a clamp);
-// - ClampToBounds puts the sprite inside a rectangle that is large enough, or its right and
-//   bottom edges on the rectangle's, and stops only the axes it corrected;
-// - a speed beyond its maximum is refused, a maximum is a magnitude.
+// anywhere in the 32-bit range, each step checked against a model. Clip rectangles stay within
+// the destination, as Draw asks of its caller.
 
 #include <unistd.h>
 
@@ -133,6 +126,8 @@ zenk::TRect Within(const zenk::TRect& r, std::int32_t width, std::int32_t height
             std::max(top, bottom)};
 }
 
+// Draw changes exactly the pixels where the picture meets the clip rectangle, to the picture's
+// (keyed ones skipped), and no other destination pixel.
 void CheckDraw(zenk::TKsSprite& sprite, const Picture& picture, const Model& model,
                zenk::IDirectDrawSurface& destination) {
     std::vector<std::uint8_t> expected = Pixels(destination);
@@ -155,7 +150,9 @@ void CheckDraw(zenk::TKsSprite& sprite, const Picture& picture, const Model& mod
     Check(Pixels(destination) == expected);
 }
 
-// The sprite after ClampToBounds(r), against where it was and how fast it went before.
+// The sprite after ClampToBounds(r), against where it was and how fast it went before: inside a
+// rectangle that is large enough, else its right and bottom edges on the rectangle's, and only
+// the axes it corrected stopped.
 void CheckClamp(const zenk::TKsSprite& sprite, const zenk::TRect& r, std::int32_t x, std::int32_t y,
                 std::int32_t speedX, std::int32_t speedY) {
     auto axis = [](std::int32_t now, std::int32_t before, std::int32_t speedNow,
@@ -183,6 +180,8 @@ void Clamp(zenk::TKsSprite& sprite, const zenk::TRect& r, Model& model) {
     CheckClamp(sprite, r, x, y, speedX, speedY);
 }
 
+// Move adds the speed with 32-bit wrap-around, and fires OnLeave exactly when the step ends
+// outside the bounds after one that ended inside (or a clamp).
 void CheckMove(zenk::TKsSprite& sprite, Model& model) {
     const std::int32_t x = Wrapped(std::int64_t{sprite.X()} + sprite.SpeedX());
     const std::int32_t y = Wrapped(std::int64_t{sprite.Y()} + sprite.SpeedY());
@@ -206,6 +205,7 @@ void CheckMove(zenk::TKsSprite& sprite, Model& model) {
     }
 }
 
+// A speed beyond its maximum is refused; a maximum is a magnitude.
 void SetSpeed(zenk::TKsSprite& sprite, bool horizontal, std::int32_t value) {
     const std::int32_t before = horizontal ? sprite.SpeedX() : sprite.SpeedY();
     const std::int32_t maximum = horizontal ? sprite.MaxSpeedX() : sprite.MaxSpeedY();

@@ -1,12 +1,9 @@
 #pragma once
 // TForm1, the game: a background picture that scrolls down without end and the player's ship
-// over it, in exclusive full screen at 640 x 480 x 8.
-//
-// FormCreate prepares what needs no display; FormActivate takes the display, decodes the
-// background, makes the ship and installs AppIdle, which makes a frame whenever 30 ms have
-// passed: show the page composed last time, move the sprites, scroll, compose the next page.
-// FormDestroy gives everything back in this order: sprites, primary (with its back buffer),
-// background surface, the display itself, the background bitmap, the stopwatch.
+// over it, in exclusive full screen at 640 x 480 x 8. FormCreate prepares what needs no display;
+// FormActivate takes the display, decodes the background, makes the ship and installs AppIdle,
+// which makes a frame whenever 30 ms have passed: show the page composed last time, move the
+// sprites, scroll, compose the next page.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +23,8 @@ public:
 
     void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);
+    // Gives everything back in this order: sprites, primary (with its back buffer), background
+    // surface, the display itself, the background bitmap, the stopwatch.
     void FormDestroy(TObject* Sender);
 
     void InitDirectDraw();

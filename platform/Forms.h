@@ -1,17 +1,9 @@
 #pragma once
-// The application object and its forms.
-//
-// TApplication runs the one message loop: it shows the main form (which activates it once),
-// then hands pending host messages to the forms and, whenever none is pending, calls OnIdle.
-// An OnIdle handler that leaves Done True lets the loop sleep until the next message; one that
-// sets it False is called again at the next message or the next tick of the millisecond clock,
-// whichever comes first (the host's WaitIdle), so that a handler polling the clock misses no
-// tick and keeps no core busy. An exception that escapes any handler is shown once
-// in the default error box and the loop goes on. Closing the main form ends the loop after the
-// handler that closed it; the application destroys its forms when it is itself destroyed, the
-// last created first.
-//
-// Exactly one application lives at a time, reachable as `Application`.
+// The application object and its forms. TApplication runs the one message loop: it hands
+// pending host messages to the forms and, whenever none is pending, calls OnIdle. An exception
+// that escapes any handler is shown once in the default error box and the loop goes on. The
+// application destroys its forms when it is itself destroyed, the last created first. Exactly
+// one application lives at a time, reachable as `Application`.
 
 #include <cstdint>
 #include <exception>
@@ -109,7 +101,11 @@ public:
         AdoptForm(std::move(form));
     }
 
-    // Shows and activates the main form, then runs the message loop until it is closed.
+    // Shows and activates the main form (once), then runs the message loop until it is closed,
+    // which ends the loop after the handler that closed it. An OnIdle handler that leaves Done
+    // True lets the loop sleep until the next message; one that sets it False is called again
+    // at the next message or the next tick of the millisecond clock (the host's WaitIdle), so
+    // that a handler polling the clock misses no tick and keeps no core busy.
     void Run();
     void Terminate() { terminated_ = true; }
     [[nodiscard]] bool Terminated() const { return terminated_; }

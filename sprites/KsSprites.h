@@ -1,19 +1,11 @@
 #pragma once
 // The sprite engine: TKsSprite, one movable picture on the display, and TKsSpriteManager,
-// which owns a list of sprites and moves and draws them once a frame.
-//
-// A sprite holds an off-screen surface with its picture, loaded from a Windows bitmap file or
-// shared with another sprite. It keeps an integer position, a speed per axis held within a
-// maximum per axis, a clip rectangle to which drawing is confined and a bounds rectangle inside
-// which it is meant to stay. OnMove fires at the start of every step; OnLeave when a step ends
-// with the sprite no longer wholly inside its bounds (once, until a step ends inside again or
-// ClampToBounds puts it back). The IDirectDraw it is made with is held, not owned, and must
-// outlive the sprite.
-//
-// Use: construct; LoadFromFile, or SharePicture of a loaded sprite; SetColorKey (after every
-// LoadFromFile, if keying is wanted); maximum speeds, position, events; then Move and Draw once
-// a frame, normally through a manager; finally delete. A sprite in a manager's list may be
-// deleted by anybody: it takes itself out of the list. Move and Draw allocate nothing.
+// which owns a list of sprites and moves and draws them once a frame. A sprite holds an
+// off-screen surface with its picture, an integer position, a speed per axis held within a
+// maximum, a clip rectangle that confines its drawing and a bounds rectangle it is meant to
+// stay in. Use: construct; LoadFromFile or SharePicture; SetColorKey (after every LoadFromFile,
+// if keying is wanted); speeds, position, events; Move and Draw once a frame, normally through
+// a manager; delete, from anywhere: a sprite in a manager's list takes itself out of it.
 
 #include <cstdint>
 #include <string>
@@ -37,8 +29,9 @@ inline constexpr std::uint32_t NoColorKey = 0x1FFFFFFF;
 
 class TKsSprite : public TObject {
 public:
-    // Clip and bounds rectangles start as the whole display mode of `directDraw`. A null
-    // `directDraw` (no display) leaves them (0, 0, 0, 0), and LoadFromFile then makes no surface.
+    // `directDraw` is held, not owned, and must outlive the sprite. Clip and bounds rectangles
+    // start as its whole display mode; a null one (no display) leaves them (0, 0, 0, 0), and
+    // LoadFromFile then makes no surface.
     explicit TKsSprite(IDirectDraw* directDraw);
     // Releases the surface and leaves the manager that the sprite names.
     ~TKsSprite() override;
@@ -56,7 +49,9 @@ public:
     void SharePicture(const TKsSprite& other);
     // One blit of the picture at (X, Y), cut to ClipRect, which must lie within `destination`.
     void Draw(IDirectDrawSurface* destination);
-    // OnMove, then position += speed, then the bounds test that may fire OnLeave.
+    // OnMove, then position += speed, then the bounds test: OnLeave when the step ends with
+    // the sprite no longer wholly inside its bounds, once, until a step ends inside again or
+    // ClampToBounds puts it back. Move and Draw allocate nothing.
     void Move();
     // True when the sprite is not wholly inside `rect`.
     [[nodiscard]] bool IsOutside(const TRect& rect) const;

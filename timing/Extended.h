@@ -1,19 +1,10 @@
 #pragma once
 // TExtended: the 80-bit extended-precision float in software, so that the stopwatch gives the
-// same bits on every target, with or without an x87 unit.
-//
-// The layout is the x87 one: a sign bit, a 15-bit exponent biased by 16383 and a 64-bit
-// significand whose integer bit is explicit. Every operation rounds its exact result to
-// nearest, an exact half to the even neighbour, as the x87 does at 64-bit precision. The
-// failures that the x87 reports are exceptions here, raised before any result is made: a zero
-// divided by zero or an out-of-range conversion is EInvalidOp, another number divided by zero
-// EZeroDivide, a result beyond the largest finite value EOverflow. An underflowing result
-// becomes a denormal or a zero without error, as it does with the x87's default mask;
-// inexactness is not reported. Infinities and NaNs therefore never arise, and no value of
-// this type holds one.
-//
-// Only what the stopwatch needs is here: exact conversion from int64, subtraction (either
-// sign, so it adds magnitudes too), multiplication, division and rounding to int32.
+// same bits on every target, with or without an x87 unit. The layout is the x87 one (a sign, a
+// 15-bit exponent biased by 16383, a 64-bit significand with an explicit integer bit), and each
+// operation rounds its exact result to nearest, a half to even, as the x87 does at 64 bits.
+// Only what the stopwatch needs: conversion from int64, subtraction (either sign, so it adds
+// magnitudes too), multiplication, division and rounding to int32.
 
 #include <cstdint>
 
@@ -26,6 +17,10 @@ public:
     // Exact: every int64 fits the 64-bit significand.
     explicit TExtended(std::int64_t value);
 
+    // The x87's failures are exceptions here, raised before any result is made, so no value
+    // holds an infinity or a NaN: EOverflow beyond the largest finite value. An underflowing
+    // result becomes a denormal or a zero without error, as under the x87's default mask, and
+    // inexactness is not reported.
     friend TExtended operator-(TExtended minuend, TExtended subtrahend);
     friend TExtended operator*(TExtended multiplicand, TExtended multiplier);
     // EZeroDivide for a zero divisor, EInvalidOp if the dividend is zero too.

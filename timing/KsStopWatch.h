@@ -1,14 +1,9 @@
 #pragma once
 // TKsStopWatch: intervals in whole microseconds on the high-resolution performance counter.
-//
-// It calibrates its own overhead (one Start followed at once by Stop) at construction and at
-// every Reset, and Elapsed can subtract it. Start and Stop only read the counter; all
-// arithmetic happens in Elapsed, in 80-bit extended precision (TExtended, the same bits on
-// every target), each step rounded to nearest with halves to even, the overhead subtracted
-// before the final rounding. A result that does not round into the signed 32-bit range raises
-// EInvalidOp and a zero counter frequency EZeroDivide (so the constructor throws on a machine
-// without a counter); neither changes a field. The frequency is read once, at construction; Reset
-// does not read it again.
+// Start and Stop only read the counter; all arithmetic happens in Elapsed, in 80-bit extended
+// precision (TExtended, the same bits on every target), each step rounded to nearest with
+// halves to even. It calibrates its own overhead (one Start followed at once by Stop) at
+// construction and at every Reset, and Elapsed can subtract it before the final rounding.
 
 #include <cstdint>
 
@@ -19,7 +14,8 @@ namespace zenk {
 
 class TKsStopWatch : public TObject {
 public:
-    // Reads the frequency and calibrates; throws what Reset throws.
+    // Reads the frequency, once (Reset does not read it again), and calibrates; throws what
+    // Reset throws, so EZeroDivide on a machine without a counter.
     TKsStopWatch();
 
     void QueryFrequency();
@@ -27,7 +23,9 @@ public:
     void Reset();
     void Start();
     void Stop();
-    // Microseconds from the last Start to the last Stop, less the overhead if asked.
+    // Microseconds from the last Start to the last Stop, less the overhead if asked. EInvalidOp
+    // when the result does not round into int32, EZeroDivide for a zero frequency; neither
+    // changes a field.
     [[nodiscard]] std::int32_t Elapsed(bool subtractOverhead) const;
 
     // The calibrated overhead in microseconds; every target's long double holds it exactly.

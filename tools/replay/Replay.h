@@ -1,15 +1,8 @@
 #pragma once
-// The unchanged game, run on the headless host from a script, reporting what happened.
-//
-// The clock starts at `startTick` and moves `idleMs` at each turn of the message loop, so the
-// game's 30 ms frame gate really runs. Keys go down and up frame by frame as a keyboard's
-// would; the primary surface can be made to report itself lost at chosen frames. After each
-// frame one line is reported:
-//   frame K tick T offset S beeps B[ sprite X Y SPEEDX SPEEDY]...
-// an error box as `error CAPTION TEXT` when it would be shown, and `closed` when the game
-// closes its main form. The run stops after `frames` frames, when the game closes, or when one
-// simulated second passes without a frame. A picture or a line that cannot be written stops
-// the run with a WriteError: a partial record would pass for a whole one.
+// The unchanged game, run on the headless host from a script, reporting what happened. The
+// clock starts at `startTick` and moves `idleMs` at each turn of the message loop, so the
+// game's 30 ms frame gate really runs; keys go down and up frame by frame as a keyboard's
+// would, and the primary surface can be made to report itself lost at chosen frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -87,7 +80,11 @@ inline constexpr int kExitUsage = 2;
 // Receives each line; throws WriteError when it cannot keep it.
 using Output = std::function<void(std::string_view line)>;
 
-// Throws WriteError, after the lines so far, when a picture or a line cannot be written.
+// Reports a line after each frame, `frame K tick T offset S beeps B[ sprite X Y SPEEDX
+// SPEEDY]...`, an error box as `error CAPTION TEXT` when it would be shown, and `closed` when
+// the game closes its main form. Stops after `frames` frames, when the game closes, or when one
+// simulated second passes without a frame. Throws WriteError, after the lines so far, when a
+// picture or a line cannot be written: a partial record would pass for a whole one.
 void Run(const Options& options, const Output& output);
 
 }  // namespace zenk::replay
