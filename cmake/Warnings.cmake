@@ -1,6 +1,6 @@
 # Our warnings, on an interface target that each of our targets links: they stay off the
-# libraries built beside ours (GoogleTest in the browser build) and, linked only inside the
-# build, off the projects that use the installed engine.
+# libraries built beside ours (GoogleTest in the browser build) and off the projects that use
+# the installed engine.
 add_library(zenk_warnings INTERFACE)
 target_compile_options(zenk_warnings INTERFACE -Wall -Wextra -Wpedantic
                        $<$<BOOL:${ZENK_WERROR}>:-Werror>)
@@ -12,7 +12,9 @@ function(zenk_link_warnings folder)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
-      target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:zenk_warnings>)
+      # Linked for the target's own build alone: target_link_libraries(PRIVATE) would still list
+      # it in a static library's link interface, and so in the installed package's targets.
+      set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES zenk_warnings)
     endif()
   endforeach()
   get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)

@@ -17,6 +17,12 @@ if [ -n "$(find "$prefix" -path "$include" -prune -o -name '*.h' -print)" ]; the
   exit 1
 fi
 
+# Our warnings are our own build's, not the other project's.
+if grep -n 'zenk_warnings\|-Wall\|-Werror' "$prefix"/lib/cmake/Zenk/*.cmake; then
+  echo "headers: the installed targets carry the engine's warnings"
+  exit 1
+fi
+
 failed=0 count=0
 while IFS= read -r header; do
   count=$((count + 1))
