@@ -61,7 +61,8 @@ install(TARGETS ${engine} EXPORT ZenkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL
 set(public_headers display/*.h platform/*.h sprites/*.h timing/*.h host/*.h
     host/posix/*.h host/sdl/SdlHost.h host/headless/HeadlessHost.h)
 foreach(pattern ${public_headers})
-  file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${pattern})
+  file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${pattern})
   foreach(header ${headers})
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zenk/${folder} COMPONENT dev)

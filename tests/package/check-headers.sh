@@ -11,11 +11,9 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --component dev --prefix "$prefix" >/dev/null
 include=$prefix/include/zenk
-[ -f "$include/sprites/KsSprites.h" ] || { echo "headers: the dev component installed no KsSprites.h"; exit 1; }
-if [ -n "$(find "$prefix" -path "$include" -prune -o -name '*.h' -print)" ]; then
-  echo "headers: installed outside include/zenk: $(find "$prefix" -path "$include" -prune -o -name '*.h' -print)"
-  exit 1
-fi
+[ -f "$include/sprites/KsSprites.h" ] || { echo "headers: the dev component has no KsSprites.h"; exit 1; }
+outside=$(find "$prefix" -path "$include" -prune -o -name '*.h' -print)
+[ -z "$outside" ] || { echo "headers: installed outside include/zenk: $outside"; exit 1; }
 
 # Our warnings are our own build's, not the other project's.
 if grep -n 'zenk_warnings\|-Wall\|-Werror' "$prefix"/lib/cmake/Zenk/*.cmake; then
