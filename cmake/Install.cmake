@@ -55,8 +55,19 @@ foreach(target ${engine})
 endforeach()
 install(TARGETS ${engine} EXPORT ZenkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         COMPONENT dev)
-install(DIRECTORY host display platform sprites timing DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zenk
-        COMPONENT dev FILES_MATCHING PATTERN "*.h")
+# The headers that a user of these libraries includes: each layer's, and of the hosts below the
+# ground floor each host's class and the OS services' interfaces. The rest of a host's folder is
+# its own (SdlHostState.h includes SDL, which the SDL host links privately).
+set(public_headers display/*.h platform/*.h sprites/*.h timing/*.h host/*.h
+    host/os/*.h host/posix/*.h host/sdl/SdlHost.h host/headless/HeadlessHost.h)
+foreach(pattern ${public_headers})
+  file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${pattern})
+  foreach(header ${headers})
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zenk/${folder} COMPONENT dev)
+  endforeach()
+endforeach()
 
 set(ZENK_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zenk)
 install(EXPORT ZenkTargets NAMESPACE Zenk:: DESTINATION ${ZENK_PACKAGE_DIR} COMPONENT dev)
