@@ -35,7 +35,7 @@ GROUND = {"", "os"}
 # The other folders of host/ and which of them each may include, besides the ground floor and
 # itself.
 HOST_FOLDERS = {
-    "sdl": {"posix"},
+    "sdl": set(),
     "browser": set(),
     "headless": set(),
     "posix": set(),
@@ -58,9 +58,6 @@ SYSTEM = [
 # Files that still call the operating system directly, until their calls move behind the
 # services' interfaces.
 POSIX_FOR_NOW = {
-    "host/sdl/SdlEvents.cpp",
-    "host/sdl/SdlHost.cpp",
-    "host/sdl/SdlSound.cpp",
     "platform/Files.cpp",
     "platform/Jpeg.cpp",
 }

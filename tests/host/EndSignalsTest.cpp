@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "host/posix/EndSignals.h"
+#include "host/os/EndSignals.h"
 
 namespace zenk::testing {
 namespace {
