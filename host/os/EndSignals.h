@@ -29,7 +29,8 @@ public:
     void Listen(Listener listener, std::chrono::milliseconds grace);
     // Back to the exit at once; the listener is never called again once this returns.
     void StopListening();
-    // The loop has taken a close request: the clean shutdown is on its way.
+    // The loop has taken a close request: the clean shutdown is on its way. Only a Heard after
+    // a signal's `hear` counts for that signal.
     void Heard();
     // The first end signal's number; 0 while none has arrived.
     [[nodiscard]] static int Received();

@@ -117,6 +117,12 @@ private:
             // The stop byte is lost where signals have filled the pipe, so the flag is read too.
             if (got <= 0 || byte == kStopByte || Stopping()) return;
             KillGuardedChildren();
+            // What the loop heard before this signal (a window manager's close request, an
+            // earlier signal's) is no answer to it.
+            {
+                const std::lock_guard lock(mutex_);
+                heard_ = false;
+            }
             if (listener_.hear) listener_.hear();
             if (!WaitHeard()) Abandon();
         }
