@@ -86,13 +86,12 @@ void EventPump::Follow(SDL_Window* window) {
 #endif
 }
 
-// Pumping SDL's events costs tens of microseconds even when nothing happened, which at every
-// turn of an idle loop is most of the process's time. A pump is due only when the socket has
-// something to read, when an X call since the last pump may have read events off it into
-// Xlib's queue, or after a while regardless: SDL hands on a few things only at some pump after
-// their time, with nothing new on the socket (a focus change it holds back for 200 ms after a
-// mode change, the screen saver's nudge every 30 s), which a pump every 100 ms delivers soon
-// enough at ten pumps a second.
+// Pumping SDL's events costs more than the rest of an idle turn even when nothing happened
+// (bench/README.md, idle_cpu_percent). A pump is due only when the socket has something to
+// read, when an X call since the last pump may have read events off it into Xlib's queue, or
+// after a while regardless: SDL hands on a few things only at some pump after their time, with
+// nothing new on the socket (a focus change it holds back for 200 ms after a mode change, the
+// screen saver's nudge every 30 s), which a pump every 100 ms delivers soon enough.
 bool EventPump::Due() {
     constexpr auto kLongestSkip = std::chrono::milliseconds(100);
     // SDL's own queue is asked only through what fills it: a pump, or the signal watcher.
