@@ -59,7 +59,7 @@ install(TARGETS ${engine} EXPORT ZenkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL
 # ground floor each host's class and the OS services' interfaces. The rest of a host's folder is
 # its own (SdlHostState.h includes SDL, which the SDL host links privately).
 set(public_headers display/*.h platform/*.h sprites/*.h timing/*.h host/*.h
-    host/os/*.h host/posix/*.h host/sdl/SdlHost.h host/headless/HeadlessHost.h)
+    host/os/*.h host/sdl/SdlHost.h host/headless/HeadlessHost.h)
 foreach(pattern ${public_headers})
   file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${pattern})

@@ -1,16 +1,8 @@
 #pragma once
-// Which of a kernel's variants runs: the processor is asked once what it has, and each kernel
-// lists its variants by the level they need, lowest first, plain always among them. A kernel
-// then runs the highest of its variants at or below the chosen level, so a kernel without an
-// AVX2 variant runs its SSE2 one on an AVX2 processor.
-//
-// ZENK_CPU=plain|sse2|avx2|avx512, read once at the first use, lowers the chosen level so that a
-// person or a benchmark can pin a path. A level above what the processor has is capped to what
-// it has, and an unknown value ignored, each with a line on stderr.
-//
-// The x86 levels exist on every build so that code naming them compiles anywhere; elsewhere
-// only Plain is available. A WebAssembly SIMD level would go after Avx512 in its own order,
-// available only where __wasm_simd128__ is defined.
+// Which of a kernel's variants runs: the processor is asked once what it has, and a kernel runs
+// the highest of its variants at or below the chosen level, so one without an AVX2 variant runs
+// its SSE2 one on an AVX2 processor. The x86 levels exist on every build so that code naming
+// them compiles anywhere; elsewhere only Plain is available.
 
 #include <array>
 #include <cstddef>
@@ -29,7 +21,9 @@ inline constexpr std::array<CpuLevel, kCpuLevels> kEveryCpuLevel = {
 
 // Whether this processor runs code of the level, whatever ZENK_CPU says.
 [[nodiscard]] bool CpuLevelAvailable(CpuLevel level);
-// The highest available level, lowered by ZENK_CPU.
+// The highest available level, lowered by ZENK_CPU=plain|sse2|avx2|avx512 (read once, at the
+// first use) so that a person or a benchmark can pin a path; a level above the processor's is
+// capped and an unknown value ignored, each with a line on stderr.
 [[nodiscard]] CpuLevel ChosenCpuLevel();
 
 // "plain", "sse2", "avx2" or "avx512" as its level; anything else as nothing.

@@ -1,20 +1,9 @@
 #pragma once
-// The error box that a host draws itself where the desktop has none to show (no fonts on the
-// X server, no message system, a failed call): the same drawn box serves every such host.
-//
-// It knows nothing of any window: it is laid out for a canvas of a given size, draws into a
-// 32-bit 0x00RRGGBB pixel buffer of that size over whatever the buffer shows, centred, and is
-// told the user's keys and pointer. It looks like the desktop's: a caption bar with the caption,
-// a stop icon, the text wrapped at spaces (a word too long for a line is broken), and an OK
-// button that Enter, Space, Escape or a click on it (press and release both on OK) dismisses.
-// Text is shown in the built-in font (BoxFont.h): printable ASCII as itself, tabs as spaces,
-// line breaks as breaks, and every other character (one UTF-8 sequence, or one byte that is not
-// valid UTF-8) as '?'.
-//
-// Everything is sized in units of a scale, the largest whole number of times the 640 x 480
-// picture fits the canvas (at least 1), so the box keeps its size against the game's picture.
-// A line holds at most kBoxMaxColumns characters and fewer where the canvas is narrow; a text
-// with more lines than the canvas holds shows the first ones, the last of them ending in "...".
+// The error box that a host draws itself where the desktop has none to show. It knows nothing of
+// any window: laid out for a canvas of a given size, it draws over a 32-bit 0x00RRGGBB buffer,
+// centred, and is told the user's keys and pointer. A caption bar, a stop icon, the wrapped text
+// and an OK button, all sized in units of the 640 x 480 picture's whole-number scale on the
+// canvas, so the box keeps its size against the game's picture.
 
 #include <cstdint>
 #include <string>
@@ -23,7 +12,8 @@
 
 namespace zenk {
 
-// Short enough to read at a glance, long enough for a full path in two or three lines.
+// Short enough to read at a glance, long enough for a full path in two or three lines; fewer
+// where the canvas is narrow.
 inline constexpr std::size_t kBoxMaxColumns = 60;
 // A character's advance and a line's height, in units of the scale.
 inline constexpr std::int32_t kBoxAdvance = 6;
@@ -53,10 +43,13 @@ struct BoxLayout {
 
 enum class BoxKey { Enter, Space, Escape, Other };
 
-// The box's characters for a UTF-8 text, as the header above says.
+// The text in the built-in font (BoxFont.h): printable ASCII as itself, tabs as spaces, line
+// breaks as breaks, every other character (one UTF-8 sequence, or one invalid byte) as '?'.
 [[nodiscard]] std::string BoxCharacters(std::string_view utf8);
-// Lines of at most `columns` characters (columns >= 1); an empty text gives one empty line.
+// Lines of at most `columns` characters (columns >= 1), wrapped at spaces, a word too long for
+// a line broken; an empty text gives one empty line.
 [[nodiscard]] std::vector<std::string> WrapBoxText(std::string_view text, std::size_t columns);
+// A text with more lines than the canvas holds shows the first ones, the last ending in "...".
 [[nodiscard]] BoxLayout LayOutBox(std::string_view caption, std::string_view text,
                                   std::int32_t width, std::int32_t height);
 
@@ -69,7 +62,8 @@ public:
     // Draws over a width x height canvas; pitch counts pixels. Nothing outside the frame changes.
     void Draw(std::uint32_t* pixels, std::int32_t pitch) const;
 
-    // Each returns true when the input dismisses the box.
+    // Each returns true when the input dismisses the box: Enter, Space, Escape, or a press and
+    // a release both on OK.
     [[nodiscard]] static bool Dismisses(BoxKey key) { return key != BoxKey::Other; }
     bool PointerDown(std::int32_t x, std::int32_t y);
     bool PointerUp(std::int32_t x, std::int32_t y);

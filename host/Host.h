@@ -1,16 +1,9 @@
 #pragma once
-// The one seam between Zenk and the machine it runs on.
-//
-// Everything that touches the outside world (window, keyboard, clocks, sound, message boxes,
-// the screen itself) goes through one Host. The game, the sprite engine, the display and the
-// platform stand-ins see only this class; SdlHost is the real desktop, BrowserHost a web page,
-// HeadlessHost the one that tests and tools drive by hand. Exactly one host lives at a time and is
-// reachable as Host::Current() while it does.
-//
-// Host::Current() is the one way in, for every stand-in alike. The platform's own calls
-// (GetAsyncKeyState, timeGetTime, ParamStr, the application object, a form) take no machine
-// argument, so none of them is handed a host: each asks for the current one when it acts,
-// and the program that made the host (the game's main, a test, a tool) decides which it is.
+// The one seam between Zenk and the machine it runs on: window, keyboard, clocks, sound, message
+// boxes and the screen itself. The game, the sprite engine, the display and the platform
+// stand-ins see only this class. Exactly one host lives at a time, reachable as Host::Current():
+// the platform's calls take no machine argument, so each asks for the current host when it
+// acts, and the program that made the host (the game's main, a test, a tool) decides which.
 
 #include <cstdint>
 #include <string>

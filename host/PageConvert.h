@@ -21,6 +21,31 @@ using PageLookup = std::array<std::uint32_t, 256>;
 // The lookup for opaque ARGB8888 pixels (0xFFRRGGBB).
 [[nodiscard]] PageLookup ArgbLookup(const PaletteRgb& palette);
 
+// A target's lookup, made again only when the palette changes: palettes change rarely, and the
+// present compares 1 KB where mapping costs 256 conversions into the target's format. The first
+// call maps whatever palette it gets, all zeros too.
+class PageLookupCache {
+public:
+    // The lookup for `palette`, made by `map` (a PageLookup from a PaletteRgb, in the target's
+    // pixel format) where the palette differs from the one last mapped, or after Forget.
+    template <typename Map>
+    const PageLookup& For(const PaletteRgb& palette, const Map& map) {
+        if (!mapped_ || palette != palette_) {
+            palette_ = palette;
+            lookup_ = map(palette_);
+            mapped_ = true;
+        }
+        return lookup_;
+    }
+    // The target's pixel format may have changed: the next For maps again.
+    void Forget() { mapped_ = false; }
+
+private:
+    bool mapped_ = false;   // whether lookup_ holds palette_
+    PaletteRgb palette_{};  // the one the lookup maps
+    PageLookup lookup_{};
+};
+
 // Where a page lands on a screen: each page pixel becomes a scale x scale block, or each
 // shrink x shrink block of page pixels one screen pixel (at most one of the two is above 1);
 // the picture's top-left corner is at (left, top).

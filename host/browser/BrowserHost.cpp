@@ -73,9 +73,7 @@ struct BrowserHost::State {
     bool boxOpen = false;  // the error box has the keys
     bool window = false;
     std::vector<std::uint8_t> rgba;  // the canvas's pixels, sized at the first present
-    bool mapped = false;             // whether lookup maps palette
-    PaletteRgb palette{};
-    PageLookup lookup{};
+    PageLookupCache lookup;          // RGBA
 };
 
 EM_BOOL BrowserHost::State::OnKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
@@ -182,13 +180,9 @@ void BrowserHost::LeaveFullScreen() { zenk_leave_full_screen(); }
 bool BrowserHost::Present(const Page& page) {
     State& s = *state_;
     if (!s.window) return false;
-    if (!s.mapped || *page.palette != s.palette) {
-        s.palette = *page.palette;
-        s.lookup = RgbaLookup(s.palette);
-        s.mapped = true;
-    }
     s.rgba.resize(static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height) * 4);
-    ConvertPage(page, s.lookup, s.rgba.data(), page.width * 4, page.width, page.height);
+    ConvertPage(page, s.lookup.For(*page.palette, RgbaLookup), s.rgba.data(), page.width * 4,
+                page.width, page.height);
     zenk_show_page(s.rgba.data(), page.width, page.height);
     return true;
 }

@@ -1,14 +1,8 @@
 #pragma once
-// Whether the X display that DISPLAY names is there and answers, asked before SDL connects:
-// SDL waits without end for a server that accepts the connection and then stays silent (a
-// forwarded connection whose far end is gone), and reports a display that nothing listens at
-// no better than "x11 not available". The probe sends the X connection-setup request and
-// waits a bounded time for the first byte of any reply; success, failure and a demand for
-// authentication all prove a live server, so no credentials are sent.
-//
-// The endpoints are those the X library tries: for ":N" and "unix:N" the abstract socket
-// "@/tmp/.X11-unix/XN", then the file /tmp/.X11-unix/XN; for "host:N" (or "tcp/host:N") TCP
-// port 6000 + N on each of host's addresses; a name that starts with '/' is a socket's path.
+// Whether the X display that DISPLAY names answers (UnreachableDisplay's question on X): the
+// probe sends the X connection-setup request and waits a bounded time for the first byte of any
+// reply; success, failure and a demand for authentication all prove a live server, so no
+// credentials are sent.
 
 #include <chrono>
 #include <cstdint>
@@ -26,7 +20,9 @@ struct DisplayEndpoint {
     bool operator==(const DisplayEndpoint&) const = default;
 };
 
-// The endpoints of a display name, in the order to try them; none for a name that is not one.
+// The endpoints of a display name in the order the X library tries them; none for a name that is
+// not one. ":N" and "unix:N": the abstract socket "@/tmp/.X11-unix/XN", then that file;
+// "host:N" or "tcp/host:N": TCP port 6000 + N on each address; "/path": that socket.
 [[nodiscard]] std::vector<DisplayEndpoint> DisplayEndpoints(const std::string& display);
 
 enum class DisplayAnswer {

@@ -1,4 +1,9 @@
-#include "host/posix/EndSignals.h"
+// The handler does only what is async-signal-safe: it records the first signal's number and
+// then either _exits at once or wakes the watcher thread through a pipe, which does the rest
+// outside the signal's context. A forked child inherits the handler; there a signal ends that
+// child alone. Guarded children get a parent-death signal, and are killed (the main thread's
+// children, as /proc lists them) when a signal arrives.
+#include "host/os/EndSignals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,11 +13,15 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace zenk {
 
@@ -69,6 +78,96 @@ void KillGuardedChildren() {
 
 }  // namespace
 
+class EndSignals::Watcher {
+public:
+    Watcher(Listener listener, std::chrono::milliseconds grace, int readFd)
+        : listener_(std::move(listener)), grace_(grace), readFd_(readFd) {
+        thread_ = std::thread([this] { Watch(); });
+    }
+    ~Watcher() { Stop(); }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    void Heard() {
+        {
+            const std::lock_guard lock(mutex_);
+            heard_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void Stop() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        const char byte = kStopByte;
+        [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
+        thread_.join();
+    }
+
+private:
+    void Watch() {
+        for (;;) {
+            char byte = 0;
+            const ssize_t got = read(readFd_, &byte, 1);
+            if (got < 0 && errno == EINTR) continue;
+            // The stop byte is lost where signals have filled the pipe, so the flag is read too.
+            if (got <= 0 || byte == kStopByte || Stopping()) return;
+            KillGuardedChildren();
+            // What the loop heard before this signal (a window manager's close request, an
+            // earlier signal's) is no answer to it.
+            {
+                const std::lock_guard lock(mutex_);
+                heard_ = false;
+            }
+            if (listener_.hear) listener_.hear();
+            if (!WaitHeard()) Abandon();
+        }
+    }
+
+    bool Stopping() {
+        const std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    bool WaitHeard() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, grace_, [this] { return heard_ || stopping_; });
+    }
+
+    // The giving back may itself hang in the library that holds the program up, so it gets its
+    // own thread and the exit follows after one more grace period at the latest.
+    [[noreturn]] void Abandon() {
+        const int status = ExitStatus();
+        if (listener_.abandon) {
+            std::packaged_task<void()> giveBack(listener_.abandon);
+            const std::future<void> done = giveBack.get_future();
+            std::thread(std::move(giveBack)).detach();
+            done.wait_for(grace_);
+        }
+        _exit(status);
+    }
+
+    const Listener listener_;
+    const std::chrono::milliseconds grace_;
+    const int readFd_;  // the watcher's end of the handler's pipe; not owned
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool heard_ = false;     // guarded by mutex_
+    bool stopping_ = false;  // guarded by mutex_
+    std::thread thread_;
+};
+
+namespace {
+
+// The watcher's end of the handler's pipe, open while the one EndSignals lives.
+int gReadFd = -1;
+
+}  // namespace
+
 EndSignals::EndSignals() {
     gOwner = getpid();
     gReceived = 0;
@@ -76,7 +175,7 @@ EndSignals::EndSignals() {
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
     // The handler must never block on a full pipe.
     fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    readFd_ = fds[0];
+    gReadFd = fds[0];
     gWakeFd = fds[1];
     static const bool atForkSet = pthread_atfork(nullptr, nullptr, OnForkChild) == 0;
     (void)atForkSet;
@@ -95,35 +194,21 @@ EndSignals::~EndSignals() {
     for (std::size_t i = 0; i < kEndSignals.size(); ++i)
         sigaction(kEndSignals[i], &gPrevious[i], nullptr);
     close(gWakeFd.exchange(-1));
-    close(readFd_);
+    close(std::exchange(gReadFd, -1));
 }
 
 void EndSignals::StopListening() {
     gListening = false;
-    if (!watcher_.joinable()) return;
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    const char byte = kStopByte;
-    [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
-    watcher_.join();
+    watcher_.reset();
 }
 
 void EndSignals::Listen(Listener listener, std::chrono::milliseconds grace) {
-    listener_ = std::move(listener);
-    grace_ = grace;
-    watcher_ = std::thread([this] { Watch(); });
+    watcher_ = std::make_unique<Watcher>(std::move(listener), grace, gReadFd);
     gListening = true;
 }
 
 void EndSignals::Heard() {
-    {
-        const std::lock_guard lock(mutex_);
-        heard_ = true;
-    }
-    changed_.notify_all();
+    if (watcher_ != nullptr) watcher_->Heard();
 }
 
 int EndSignals::Received() { return gReceived.load(); }
@@ -131,42 +216,6 @@ int EndSignals::Received() { return gReceived.load(); }
 int EndSignals::ExitStatus() {
     const int signo = Received();
     return signo == 0 ? 0 : 128 + signo;
-}
-
-void EndSignals::Watch() {
-    for (;;) {
-        char byte = 0;
-        const ssize_t got = read(readFd_, &byte, 1);
-        if (got < 0 && errno == EINTR) continue;
-        // The stop byte is lost where signals have filled the pipe, so the flag is read too.
-        if (got <= 0 || byte == kStopByte || Stopping()) return;
-        KillGuardedChildren();
-        if (listener_.hear) listener_.hear();
-        if (!WaitHeard(grace_)) Abandon();
-    }
-}
-
-bool EndSignals::Stopping() {
-    const std::lock_guard lock(mutex_);
-    return stopping_;
-}
-
-bool EndSignals::WaitHeard(std::chrono::milliseconds grace) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, grace, [this] { return heard_ || stopping_; });
-}
-
-// The giving back may itself hang in the library that holds the program up, so it gets its own
-// thread and the exit follows after one more grace period at the latest.
-void EndSignals::Abandon() {
-    const int status = ExitStatus();
-    if (listener_.abandon) {
-        std::packaged_task<void()> giveBack(listener_.abandon);
-        const std::future<void> done = giveBack.get_future();
-        std::thread(std::move(giveBack)).detach();
-        done.wait_for(grace_);
-    }
-    _exit(status);
 }
 
 EndSignals::ChildGuard::ChildGuard() { gGuardChildren = true; }

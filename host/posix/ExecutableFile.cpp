@@ -3,6 +3,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+// program_invocation_short_name, a GNU extension
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,5 +78,8 @@ std::optional<std::string> FindExecutablePath(std::string& why) {
     why += "; " + Reason(started, error);
     return std::nullopt;
 }
+
+// The name it was started by, which needs no /proc.
+const char* ProgramName() { return program_invocation_short_name; }
 
 }  // namespace zenk

@@ -1,18 +1,15 @@
 #pragma once
-// Where the running executable lies, found without the working directory: the game's pictures
-// lie beside it, and a folder guessed wrongly would load someone else's.
-//
-// First the kernel's link /proc/self/exe, read whole whatever its length. Where /proc is not
-// mounted (a container, a chroot) the path the program was started by, as the kernel recorded
-// it at exec time, stands in: made absolute against the working directory at start-up (which
-// is the one the kernel resolved it against, as long as nothing has changed it yet; so this is
-// asked once, before the game runs) and its links resolved, so that a link in a bin folder
-// leads to the real folder. A path that cannot be resolved (started from a descriptor, through
-// /dev/fd; or too long for the system to open anything by it, PATH_MAX) leaves the program
+// How FindExecutablePath (host/os/Program.h) finds the executable on Linux: the kernel's link
+// /proc/self/exe, read whole; where /proc is not mounted, the path the program was started by
+// (the kernel's record of it at exec), made absolute against the working directory at start-up
+// and its links resolved, so that a link in a bin folder leads to the real folder. A path that
+// cannot be resolved (started through /dev/fd, or longer than PATH_MAX) leaves the program
 // without a folder, and it must stop rather than guess.
 
 #include <optional>
 #include <string>
+
+#include "host/os/Program.h"
 
 namespace zenk {
 
@@ -25,8 +22,5 @@ namespace zenk {
 [[nodiscard]] std::optional<std::string> ResolveStartedPath(const std::string& started,
                                                             const std::string& workingDirectory,
                                                             int& error);
-
-// The executable's full path, or nullopt with `why` saying what each way found.
-[[nodiscard]] std::optional<std::string> FindExecutablePath(std::string& why);
 
 }  // namespace zenk

@@ -2,17 +2,16 @@
 #include "host/sdl/SdlHost.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/posix/DisplayProbe.h"
-#include "host/posix/ExecutableFile.h"
+#include "host/os/DisplayServer.h"
+#include "host/os/Program.h"
+#include "host/os/Timers.h"
 #include "host/sdl/SdlHostState.h"
 
 namespace zenk {
@@ -20,9 +19,7 @@ namespace zenk {
 namespace sdlhost {
 
 void SayWhyNot(const char* what) {
-    // The name it was started by, which needs no /proc.
-    std::fprintf(stderr, "%s: cannot %s: %s\n", program_invocation_short_name, what,
-                 SDL_GetError());
+    std::fprintf(stderr, "%s: cannot %s: %s\n", ProgramName(), what, SDL_GetError());
 }
 
 bool ShowsPictures(const std::string& videoDriver) {
@@ -37,12 +34,6 @@ using sdlhost::Clock;
 using sdlhost::ShowsPictures;
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-
-// How late the kernel may end this thread's waits so as to fire them together with other
-// timers: by default 50 us, which every frame would start late by, while the idle wait's
-// wake-up each millisecond rarely has another to share. One microsecond still lets timers that
-// fall due together fire together.
-constexpr unsigned long kTimerSlackNanoseconds = 1000;
 
 // How long the message loop may take to hear a signal's close request before the game is taken
 // for stuck in a library call and ends at once: far longer than a frame or the loading of the
@@ -68,28 +59,11 @@ std::string NamedDisplays() {
     return "neither " + named[0] + " nor " + named[1] + " could be opened";
 }
 
-// How long a display may take to answer the connection setup: a live server answers within a
-// round trip, which a slow forwarded connection keeps well under a second.
-constexpr std::chrono::seconds kDisplayPatience{5};
-
-// SDL goes to X first wherever DISPLAY is set; a dead server would hold it there for good, and
-// one that nothing listens at it would report only as "x11 not available".
-void CheckXDisplay() {
+// SDL goes to X first wherever DISPLAY is set, and would wait there for good on a dead server.
+void CheckDisplay() {
     const char* const driver = std::getenv("SDL_VIDEODRIVER");
-    const bool xOnly = driver != nullptr && std::string_view(driver) == "x11";
-    if (driver != nullptr && *driver != '\0' && !xOnly) return;
-    const char* const display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return;
-    const std::string named = std::string("DISPLAY=") + display;
-    const DisplayProbe probe = ProbeDisplay(display, kDisplayPatience);
-    if (probe.answer == DisplayAnswer::Silent)
-        throw SdlHost::NoDisplay(NoDisplayText("the display at " + named + " does not answer"));
-    // With Wayland at hand SDL goes on to it.
-    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool waylandToo = !xOnly && wayland != nullptr && *wayland != '\0';
-    if (probe.answer == DisplayAnswer::NotListening && !waylandToo)
-        throw SdlHost::NoDisplay(
-            NoDisplayText("nothing listens at " + named + ": " + probe.detail));
+    const std::string why = UnreachableDisplay(driver != nullptr ? driver : "");
+    if (!why.empty()) throw SdlHost::NoDisplay(NoDisplayText(why));
 }
 
 }  // namespace
@@ -102,9 +76,9 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     else
         throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
                               why + ")");
-    CheckXDisplay();
-    // The thread that makes the host runs its loop; threads it starts later inherit the slack.
-    prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
+    CheckDisplay();
+    // The thread that makes the host runs its loop.
+    PreciseWaits();
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
@@ -138,7 +112,7 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
                            SDL_Event quit{};
                            quit.type = SDL_QUIT;
                            SDL_PushEvent(&quit);
-                           s->pushed = true;
+                           s->pump.Pushed();
                        },
                        [s] {
                            if (SDL_Window* const taken = s->takenBy.load())
@@ -150,9 +124,8 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
 SdlHost::~SdlHost() {
     // A signal from here on ends the process at once: the clean shutdown is already under way.
     state_->signals.StopListening();
-    if (state_->audio != 0) SDL_CloseAudioDevice(state_->audio);
-    state_->screen.Forget();
-    state_->renderer.Close();
+    state_->beeper.Close();
+    state_->presenter.reset();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
     SDL_Quit();
 }

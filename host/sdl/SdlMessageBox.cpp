@@ -48,7 +48,7 @@ void SdlHost::ShowError(const std::string& caption, const std::string& text) {
         state_->ShowDrawnBox(caption, text);
     // Keys that went to the box are not the game's; what else it heard waits in SDL's queue.
     state_->keys = KeyLatch{};
-    state_->pumpDue = true;
+    state_->pump.CallsMade();
 }
 
 // SDL's box, over the game's window and centred on it. On X11 SDL shows it from a forked

@@ -2,13 +2,14 @@
 // scaled up by the graphics card, by a whole factor and to the nearest pixel.
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "host/sdl/SdlHost.h"
-#include "host/sdl/SdlHostState.h"
+#include "host/PageConvert.h"
+#include "host/sdl/SdlPresenter.h"
 
-namespace zenk {
+namespace zenk::sdlhost {
 
 namespace {
 
@@ -38,43 +39,46 @@ std::string SoftwareKind(SDL_Renderer* renderer) {
     return "";
 }
 
-}  // namespace
+// A renderer that shows whole pages: each page is converted into a streaming texture of its
+// own size, which the renderer scales up by the largest whole factor that fits the output,
+// nearest pixel, centred on black. With vsync a present waits for the display's next refresh.
+class Renderer final : public Presenter {
+public:
+    Renderer(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+    ~Renderer() override { Close(); }
 
-namespace sdlhost {
+    bool CanShow() override { return true; }
+    // False where the texture cannot be made or locked, or the output is smaller than the page.
+    bool Show(const Page& page) override;
+    void Reshow() override { Present(); }
+    void Resized() override {}
+    // The page's texture is no render target, so a reset of the targets alone leaves it whole.
+    void DeviceReset() override { ForgetTexture(); }
+    std::string Description() const override;
+    std::unique_ptr<Presenter> Successor(std::string& why) override;
 
-std::string NoHardwareRenderer() {
-    SDL_Window* trial = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (trial == nullptr) trial = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-    if (trial == nullptr) return std::string("no window to try a renderer on: ") + SDL_GetError();
-    SDL_Renderer* const renderer = SDL_CreateRenderer(trial, -1, SDL_RENDERER_ACCELERATED);
-    const std::string why = renderer == nullptr ? "no hardware renderer" : SoftwareKind(renderer);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(trial);
-    return why.empty() || renderer == nullptr ? why : "no hardware renderer: " + why;
-}
+private:
+    bool Follow(const Page& page);
+    bool Present();
+    void ForgetTexture();
+    void Close();
 
-bool RendererTarget::Open(SDL_Window* window, bool anyKind, bool vsync) {
-    Close();
-    const Uint32 flags =
-        (anyKind ? 0 : SDL_RENDERER_ACCELERATED) | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    renderer_ = SDL_CreateRenderer(window, -1, flags);
-    if (renderer_ == nullptr) return false;
-    if (anyKind) return true;
-    const std::string software = SoftwareKind(renderer_);
-    if (software.empty()) return true;
-    Close();
-    SDL_SetError("%s", software.c_str());
-    return false;
-}
+    SDL_Window* window_;                // not owned
+    SDL_Renderer* renderer_ = nullptr;  // owned
+    SDL_Texture* texture_ = nullptr;    // owned; ARGB8888 at the page's size
+    int width_ = 0;                     // of the texture
+    int height_ = 0;
+    PageLookupCache lookup_;  // ARGB8888
+};
 
-std::string RendererTarget::Description() const {
+std::string Renderer::Description() const {
     SDL_RendererInfo info{};
     if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0) return "a renderer";
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     return std::string("the ") + info.name + " renderer" + (vsync ? " with vsync" : "");
 }
 
-bool RendererTarget::Show(const Page& page) {
+bool Renderer::Show(const Page& page) {
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
@@ -87,53 +91,51 @@ bool RendererTarget::Show(const Page& page) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
-    ConvertPage(page, lookup_, pixels, pitch, width_, height_);
+    ConvertPage(page, lookup_.For(*page.palette, ArgbLookup), pixels, pitch, width_, height_);
     SDL_UnlockTexture(texture_);
     return Present();
 }
 
-void RendererTarget::Reshow() { Present(); }
+// The renderer is let go before the window surface takes over the window.
+std::unique_ptr<Presenter> Renderer::Successor(std::string& why) {
+    why = std::string("the renderer failed: ") + SDL_GetError();
+    Close();
+    return SurfacePresenter(window_);
+}
 
-void RendererTarget::ForgetTexture() {
+void Renderer::ForgetTexture() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
 }
 
-void RendererTarget::Close() {
+void Renderer::Close() {
     ForgetTexture();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
-    mapped_ = false;
 }
 
 // A texture of the page's size, and the renderer's logical size with it: the card scales the
 // page by the largest whole factor that fits and centres it, nearest pixel, no blur.
-bool RendererTarget::Follow(const Page& page) {
-    if (texture_ == nullptr || width_ != page.width || height_ != page.height) {
+bool Renderer::Follow(const Page& page) {
+    if (texture_ != nullptr && width_ == page.width && height_ == page.height) return true;
+    ForgetTexture();
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 page.width, page.height);
+    if (texture_ == nullptr) return false;
+    width_ = page.width;
+    height_ = page.height;
+    if (SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest) != 0 ||
+        SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0 ||
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
         ForgetTexture();
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, page.width, page.height);
-        if (texture_ == nullptr) return false;
-        width_ = page.width;
-        height_ = page.height;
-        if (SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest) != 0 ||
-            SDL_RenderSetLogicalSize(renderer_, width_, height_) != 0 ||
-            SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
-            ForgetTexture();
-            return false;
-        }
-    }
-    if (!mapped_ || *page.palette != palette_) {
-        palette_ = *page.palette;
-        lookup_ = ArgbLookup(palette_);
-        mapped_ = true;
+        return false;
     }
     return true;
 }
 
 // Black around the page, then the page (none before the first); with vsync
 // SDL_RenderPresent waits for the refresh.
-bool RendererTarget::Present() {
+bool Renderer::Present() {
     if (SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE) != 0 ||
         SDL_RenderClear(renderer_) != 0 ||
         (texture_ != nullptr && SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0))
@@ -142,6 +144,33 @@ bool RendererTarget::Present() {
     return true;
 }
 
-}  // namespace sdlhost
+}  // namespace
 
-}  // namespace zenk
+std::string NoHardwareRenderer() {
+    SDL_Window* trial = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (trial == nullptr) trial = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (trial == nullptr) return std::string("no window to try a renderer on: ") + SDL_GetError();
+    SDL_Renderer* const renderer = SDL_CreateRenderer(trial, -1, SDL_RENDERER_ACCELERATED);
+    const std::string why = renderer == nullptr ? "no hardware renderer" : SoftwareKind(renderer);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(trial);
+    return why.empty() || renderer == nullptr ? why : "no hardware renderer: " + why;
+}
+
+std::unique_ptr<Presenter> RendererPresenter(SDL_Window* window, bool anyKind, bool vsync) {
+    const Uint32 flags =
+        (anyKind ? 0 : SDL_RENDERER_ACCELERATED) | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer* const renderer = SDL_CreateRenderer(window, -1, flags);
+    if (renderer == nullptr) return nullptr;
+    if (!anyKind) {
+        const std::string software = SoftwareKind(renderer);
+        if (!software.empty()) {
+            SDL_DestroyRenderer(renderer);
+            SDL_SetError("%s", software.c_str());
+            return nullptr;
+        }
+    }
+    return std::make_unique<Renderer>(window, renderer);
+}
+
+}  // namespace zenk::sdlhost

@@ -1,16 +1,13 @@
-// The window, full screen, and which way each page goes to the screen: through a hardware
-// renderer where the desktop has one, else straight into the window surface.
+// The window, full screen, and the presenter that full screen shows pages through.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <string_view>
+#include <utility>
 
+#include "host/os/Program.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlHostState.h"
 
@@ -31,30 +28,15 @@ SDL_DisplayMode FullScreenMode(int display, int width, int height) {
     return mode;
 }
 
-// A present that waits for the refresh holds up only the rest of its frame (the move and the
-// compose, well under a millisecond), not the next frame's start, so long as one refresh and
-// that rest stay inside the game's 30 ms between frames; slower displays, and those that do not
-// say their rate, go without vsync rather than risk the game's pace.
-constexpr int kSlowestVsyncHertz = 40;
-
-enum class Way { Chosen, Renderer, Surface };
-
-// ZENK_PRESENT=renderer or =surface forces the way; anything else leaves it to the host.
-Way ForcedWay() {
-    const char* const forced = std::getenv("ZENK_PRESENT");
-    const std::string_view way = forced != nullptr ? forced : "";
-    return way == "renderer" ? Way::Renderer : way == "surface" ? Way::Surface : Way::Chosen;
-}
-
 void SayPresentation(const std::string& how) {
-    std::fprintf(stderr, "%s: presenting through %s\n", program_invocation_short_name, how.c_str());
+    std::fprintf(stderr, "%s: presenting through %s\n", ProgramName(), how.c_str());
 }
 
 }  // namespace
 
 WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window != nullptr) return 0;
-    if (ForcedWay() == Way::Chosen) state_->noHardware = sdlhost::NoHardwareRenderer();
+    state_->noHardware = sdlhost::SurveyRenderers();
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -65,11 +47,7 @@ WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
         return 0;
     }
     SDL_ShowCursor(settings.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
-    SDL_SysWMinfo system{};
-    SDL_VERSION(&system.version);
-    if (SDL_GetWindowWMInfo(state_->window, &system) == SDL_TRUE &&
-        system.subsystem == SDL_SYSWM_X11)
-        state_->connection = ConnectionNumber(system.info.x11.display);
+    state_->pump.Follow(state_->window);
     return SDL_GetWindowID(state_->window);
 }
 
@@ -101,27 +79,6 @@ void SdlHost::State::GiveBackDisplay() {
     SDL_SetWindowSize(window, windowed.w, windowed.h);
 }
 
-std::string SdlHost::State::OpenPresentation(const SDL_DisplayMode& mode) {
-    const Way forced = ForcedWay();
-    if (forced == Way::Surface) return "the window surface (ZENK_PRESENT=surface)";
-    // The renderer's whole-number scale does not go below 1; the surface's shrinks the page.
-    if (mode.w < width || mode.h < height)
-        return "the window surface (the screen is smaller than the page)";
-    const bool anyKind = forced == Way::Renderer;
-    if (!anyKind && !noHardware.empty()) return "the window surface (" + noHardware + ")";
-    const bool vsync = mode.refresh_rate >= kSlowestVsyncHertz;
-    if (!renderer.Open(window, anyKind, vsync))
-        return std::string("the window surface (no renderer: ") + SDL_GetError() + ")";
-    return renderer.Description() + (anyKind ? " (ZENK_PRESENT=renderer)" : "");
-}
-
-void SdlHost::State::FallBackToSurface() {
-    SayPresentation(std::string("the window surface (the renderer failed: ") + SDL_GetError() +
-                    ")");
-    renderer.Close();
-    screen.Forget();
-}
-
 bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) {
     State& s = *state_;
     if (s.window == nullptr || window != SDL_GetWindowID(s.window)) return false;
@@ -136,20 +93,19 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
         SayWhyNot("show its pictures");
         return false;
     }
-    s.width = width;
-    s.height = height;
     s.fullScreen = true;
     const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
     const SDL_DisplayMode mode = FullScreenMode(display, width, height);
     // Before the display is taken: an OpenGL renderer remakes the window it is made on.
-    const std::string how = s.OpenPresentation(mode);
+    std::string how;
+    s.presenter = sdlhost::OpenPresenter(s.window, mode, width, height, s.noHardware, how);
     if (!s.TakeDisplay(display, mode)) {
         SayWhyNot("take the screen");
         LeaveFullScreen();
         return false;
     }
     // Without pixels to draw into every page would count as lost: say so once, here.
-    if (!s.renderer.IsOpen() && SDL_GetWindowSurface(s.window) == nullptr) {
+    if (!s.presenter->CanShow()) {
         SayWhyNot("draw into its window");
         LeaveFullScreen();
         return false;
@@ -163,23 +119,24 @@ void SdlHost::LeaveFullScreen() {
     if (s.fullScreen) s.GiveBackDisplay();
     s.fullScreen = false;
     s.lost = false;
-    s.screen.Forget();
-    s.renderer.Close();
+    s.presenter.reset();
 }
 
 bool SdlHost::Present(const Page& page) {
     State& s = *state_;
     // Either way the present makes X calls, which may read events into Xlib's queue.
-    s.pumpDue = true;
+    s.pump.CallsMade();
     // The window's flags, not its queued events: a switch to full screen may queue a hide
     // and a show that are both long over.
     if (s.fullScreen && (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) s.lost = true;
     if (s.lost || !s.fullScreen) return false;
-    if (s.renderer.IsOpen()) {
-        if (s.renderer.Show(page)) return true;
-        s.FallBackToSurface();
-    }
-    return s.Draw(page) && SDL_UpdateWindowSurface(s.window) == 0;
+    if (s.presenter->Show(page)) return true;
+    std::string why;
+    auto successor = s.presenter->Successor(why);
+    if (successor == nullptr) return false;
+    SayPresentation(successor->Description() + " (" + why + ")");
+    s.presenter = std::move(successor);
+    return s.presenter->Show(page);
 }
 
 bool SdlHost::RestorePresentation() {

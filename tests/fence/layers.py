@@ -35,7 +35,7 @@ GROUND = {"", "os"}
 # The other folders of host/ and which of them each may include, besides the ground floor and
 # itself.
 HOST_FOLDERS = {
-    "sdl": {"posix"},
+    "sdl": set(),
     "browser": set(),
     "headless": set(),
     "posix": set(),
@@ -55,13 +55,6 @@ SYSTEM = [
     # The benchmarks and the fuzzers are tools of a Linux desktop.
     (POSIX_HEADERS, re.compile(r"^(host/posix/|bench/|fuzz/)")),
 ]
-# Files that still call the operating system directly, until their calls move behind the
-# services' interfaces.
-POSIX_FOR_NOW = {
-    "host/sdl/SdlEvents.cpp",
-    "host/sdl/SdlHost.cpp",
-    "host/sdl/SdlSound.cpp",
-}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
 
 
@@ -101,8 +94,6 @@ def problems(root):
         top = relative.split("/")[0]
         for quote, header in INCLUDE.findall(path.read_text(errors="replace")):
             for family, allowed in SYSTEM:
-                if family is POSIX_HEADERS and relative in POSIX_FOR_NOW:
-                    continue
                 if family.match(header) and not allowed.match(relative):
                     yield f"{relative}: includes {header}, which belongs to another system"
             if quote != '"' or "/" not in header:

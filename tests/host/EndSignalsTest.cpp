@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "host/posix/EndSignals.h"
+#include "host/os/EndSignals.h"
 
 namespace zenk::testing {
 namespace {
@@ -66,6 +66,21 @@ TEST_P(EndSignalsTest, WhenTheLoopNeverHearsTheDisplayIsGivenBackAndTheProgramEx
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignalsTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// A close request the loop took before the signal (the window manager's) is no answer to it.
+TEST(EndSignalsStuckTest, WhatWasHeardBeforeASignalDoesNotCountForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a watcher that took the old Heard for this signal would wait for ever
+            EndSignals signals;
+            signals.Listen({[] {}, [] { std::fputs("given back", stderr); }}, kShortGrace);
+            signals.Heard();
+            raise(SIGTERM);
+            for (;;) pause();
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "given back");
+}
 
 TEST(EndSignalsStuckTest, AGivingBackThatHangsStillEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

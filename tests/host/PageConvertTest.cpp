@@ -243,5 +243,44 @@ TEST(ArgbLookupTest, OpaqueColoursOfThePalette) {
     EXPECT_EQ(lookup[255], 0xFFFFFFFFu);
 }
 
+// Counts the mappings and tells them apart: entry 0 is the mapping's number.
+class CountingMap {
+public:
+    PageLookup operator()(const PaletteRgb& palette) const {
+        PageLookup lookup = ArgbLookup(palette);
+        lookup[0] = static_cast<std::uint32_t>(++calls_);
+        return lookup;
+    }
+    [[nodiscard]] int Calls() const { return calls_; }
+
+private:
+    mutable int calls_ = 0;
+};
+
+TEST(PageLookupCacheTest, MapsAtFirstUseAndAgainOnlyWhenThePaletteChanges) {
+    PageLookupCache cache;
+    const CountingMap map;
+    PaletteRgb palette{};
+    // All zeros is a palette like any other: the first use maps it.
+    EXPECT_EQ(cache.For(palette, map)[0], 1u);
+    EXPECT_EQ(cache.For(palette, map)[0], 1u);
+    palette[255] = 0xFFFFFF;
+    const PageLookup& changed = cache.For(palette, map);
+    EXPECT_EQ(changed[0], 2u);
+    EXPECT_EQ(changed[255], 0xFFFFFFFFu);
+    EXPECT_EQ(cache.For(palette, map)[0], 2u);
+    EXPECT_EQ(map.Calls(), 2);
+}
+
+TEST(PageLookupCacheTest, ForgettingMapsTheSamePaletteAgain) {
+    PageLookupCache cache;
+    const CountingMap map;
+    const PaletteRgb palette{};
+    (void)cache.For(palette, map);
+    cache.Forget();
+    EXPECT_EQ(cache.For(palette, map)[0], 2u);
+    EXPECT_EQ(cache.For(palette, map)[0], 2u);
+}
+
 }  // namespace
 }  // namespace zenk::testing

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/ExecutableFile.h"
+#include "host/os/Program.h"
 #include "tools/replay/Replay.h"
 
 namespace {

@@ -1,0 +1,21 @@
+#pragma once
+// The display server as the operating system reaches it: whether the one that the environment
+// names answers, asked before the windowing library connects (which may wait for ever on a
+// dead one), and a wait on the connection's socket that does not read from it.
+
+#include <chrono>
+#include <string>
+
+namespace zenk {
+
+// Why the display that the environment names for `videoDriver` (SDL_VIDEODRIVER's value,
+// empty where the library may choose) cannot be reached; empty where it answers, where the
+// driver needs no such display, or where the answer is left to the library.
+[[nodiscard]] std::string UnreachableDisplay(const std::string& videoDriver);
+
+// Waits up to `timeout` for the server's connection `socket` to have something to read; zero
+// only asks. False where the wait stayed quiet; true where something came, or where the wait
+// itself failed, so that the caller looks either way.
+[[nodiscard]] bool SocketSpeaks(int socket, std::chrono::nanoseconds timeout);
+
+}  // namespace zenk

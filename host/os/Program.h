@@ -1,0 +1,19 @@
+#pragma once
+// The running program as the operating system knows it: where its executable lies, found
+// without the working directory (the game's pictures lie beside it, and a folder guessed
+// wrongly would load someone else's), and the name it was started by, for its messages.
+
+#include <optional>
+#include <string>
+
+namespace zenk {
+
+// The executable's full path, or nullopt with `why` saying what each way found. Asked once,
+// before the game runs: a fallback may resolve against the working directory at start-up.
+[[nodiscard]] std::optional<std::string> FindExecutablePath(std::string& why);
+
+// The name the program was started by, without its folder ("Salvek1"); valid for the
+// program's life.
+[[nodiscard]] const char* ProgramName();
+
+}  // namespace zenk

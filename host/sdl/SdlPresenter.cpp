@@ -1,0 +1,55 @@
+// Which way pages go to the screen: through a hardware renderer where the desktop has one and
+// the mode holds the page, else straight into the window surface.
+#include "host/sdl/SdlPresenter.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace zenk::sdlhost {
+
+namespace {
+
+// A present that waits for the refresh holds up only the rest of its frame (the move and the
+// compose, well under a millisecond), not the next frame's start, so long as one refresh and
+// that rest stay inside the game's 30 ms between frames; slower displays, and those that do not
+// say their rate, go without vsync rather than risk the game's pace.
+constexpr int kSlowestVsyncHertz = 40;
+
+enum class Way { Chosen, Renderer, Surface };
+
+// ZENK_PRESENT=renderer or =surface forces the way; anything else leaves it to the host.
+Way ForcedWay() {
+    const char* const forced = std::getenv("ZENK_PRESENT");
+    const std::string_view way = forced != nullptr ? forced : "";
+    return way == "renderer" ? Way::Renderer : way == "surface" ? Way::Surface : Way::Chosen;
+}
+
+std::unique_ptr<Presenter> Surface(SDL_Window* window, const std::string& why, std::string& how) {
+    auto surface = SurfacePresenter(window);
+    how = surface->Description() + " (" + why + ")";
+    return surface;
+}
+
+}  // namespace
+
+std::string SurveyRenderers() { return ForcedWay() == Way::Chosen ? NoHardwareRenderer() : ""; }
+
+std::unique_ptr<Presenter> OpenPresenter(SDL_Window* window, const SDL_DisplayMode& mode,
+                                         std::int32_t width, std::int32_t height,
+                                         const std::string& noHardware, std::string& how) {
+    const Way forced = ForcedWay();
+    if (forced == Way::Surface) return Surface(window, "ZENK_PRESENT=surface", how);
+    // The renderer's whole-number scale does not go below 1; the surface's shrinks the page.
+    if (mode.w < width || mode.h < height)
+        return Surface(window, "the screen is smaller than the page", how);
+    const bool anyKind = forced == Way::Renderer;
+    if (!anyKind && !noHardware.empty()) return Surface(window, noHardware, how);
+    const bool vsync = mode.refresh_rate >= kSlowestVsyncHertz;
+    auto renderer = RendererPresenter(window, anyKind, vsync);
+    if (renderer == nullptr)
+        return Surface(window, std::string("no renderer: ") + SDL_GetError(), how);
+    how = renderer->Description() + (anyKind ? " (ZENK_PRESENT=renderer)" : "");
+    return renderer;
+}
+
+}  // namespace zenk::sdlhost
