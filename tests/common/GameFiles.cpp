@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "game/DataFiles.h"
 #include "platform/Files.h"
@@ -39,10 +40,18 @@ pictures::RgbImage ShipPicture() {
     return image;
 }
 
+pictures::RgbImage UnseenSpritePicture() { return pictures::RgbImage(32, 32); }
+
 void WriteGameFiles(const std::string& folder) {
-    WriteFileBytes(folder + "/" + kBackgroundFile,
-                   pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
-    WriteFileBytes(folder + "/" + kShipFile, pictures::EncodeBmp24(ShipPicture()));
+    for (const GamePicture& picture : kGamePictures) {
+        const std::string path = folder + "/" + picture.file;
+        if (picture.kind == PictureKind::Background)
+            WriteFileBytes(path, pictures::EncodeJpeg(BackgroundPicture(), {.quality = 95}));
+        else if (std::string_view(picture.file) == kShipFile)
+            WriteFileBytes(path, pictures::EncodeBmp24(ShipPicture()));
+        else
+            WriteFileBytes(path, pictures::EncodeBmp24(UnseenSpritePicture()));
+    }
 }
 
 void PutSpecialFile(const std::string& path, SpecialFile kind) {

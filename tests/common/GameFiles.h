@@ -1,6 +1,8 @@
 #pragma once
-// The game's two data files, made by code: a background whose every pixel tells its row and
-// column apart, and a 64 x 48 ship without black pixels; and what else may take their names.
+// The game's pictures, made by code: a background whose every pixel tells its row and column
+// apart, a 64 x 48 ship without black pixels, and every other sprite all black, so that the
+// pages tests compare show the background and the ship alone; and what else may take their
+// names.
 
 #include <string>
 
@@ -14,7 +16,10 @@ namespace zenk::testing {
 // 64 x 48, no pixel black, a black (transparent) hole in the middle.
 [[nodiscard]] pictures::RgbImage ShipPicture();
 
-// Writes Ozadje.jpg and Ladja.bmp into `folder`.
+// 32 x 32 and all black: a sprite that draws nothing.
+[[nodiscard]] pictures::RgbImage UnseenSpritePicture();
+
+// Writes every picture of kGamePictures into `folder`.
 void WriteGameFiles(const std::string& folder);
 
 // What a data file's path may name instead of a regular file.

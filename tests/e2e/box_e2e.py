@@ -27,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_e2e import (HEIGHT, SKIPPED, WIDTH, Game, VirtualDisplay, fail,
+from game_e2e import (HEIGHT, PICTURES, SHIP, SKIPPED, WIDTH, Game, VirtualDisplay, fail,
                       next_error_line)  # noqa: E402
 
 END_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGTERM)
@@ -90,10 +90,10 @@ def ended(pid):
 
 @contextlib.contextmanager
 def folder_without_ship(program):
-    """The game's folder copied without Ladja.bmp; yields the copy's program."""
+    """The game's folder copied without the ship's picture; yields the copy's program."""
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.dirname(program)
-        for name in (os.path.basename(program), "Ozadje.jpg"):
+        for name in [os.path.basename(program)] + [p for p in PICTURES if p != SHIP]:
             shutil.copy2(os.path.join(source, name), folder)
         yield os.path.join(folder, os.path.basename(program))
 

@@ -11,6 +11,7 @@ whole root window. Screenshots come from xwd and are compared as raw pixel rows.
 
 Exits 77 (skipped) where Xvfb, xwd or xdotool is missing."""
 
+import contextlib
 import os
 import select
 import shutil
@@ -18,6 +19,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIPPED = 77
@@ -25,8 +27,22 @@ WIDTH, HEIGHT = 640, 480
 SCROLL_STEP = 5
 SHIP_WIDTH, SHIP_START_X = 64, 288
 EXIT_SECONDS = 5
-PICTURES = ("Ozadje.jpg", "Ladja.bmp")  # in the order the game loads them
+LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "pictures.txt")
 PRESENTING = ": presenting through "  # in the line that says how pages reach the screen
+
+
+def listed_pictures():
+    """(file, name, kind) of each picture in the game's list, in the order the game loads them."""
+    with open(LIST) as lines:
+        return [tuple(line.split(None, 3)[:3]) for line in lines
+                if line.strip() and not line.startswith("#")]
+
+
+PICTURES = [file for file, _, _ in listed_pictures()]
+BACKGROUND = next(file for file, _, kind in listed_pictures() if kind == "background")
+SHIP = next(file for file, name, _ in listed_pictures() if name == "Ship")
+# The sprites besides the ship, which the cases that find the ship on the screen hide.
+OTHER_SPRITES = [file for file, _, kind in listed_pictures() if kind == "sprite" and file != SHIP]
 
 
 def fail(message):
@@ -68,6 +84,32 @@ class Screenshot:
 
     def is_blank(self):
         return len(set(self.rows)) == 1
+
+
+def write_unseen_sprite(path):
+    """A 32 x 32 Windows bitmap, all black: a sprite that draws nothing."""
+    size, row = 32, 32 * 3
+    pixels = bytes(row * size)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + pixels)
+
+
+@contextlib.contextmanager
+def ship_alone(program):
+    """The program, or, where the game has sprites besides the ship, a copy of its folder in
+    which they draw nothing, so that what moves over the scrolling picture is the ship."""
+    if not OTHER_SPRITES:
+        yield program
+        return
+    source = os.path.dirname(os.path.realpath(program))
+    with tempfile.TemporaryDirectory() as folder:
+        for name in ("Salvek1", BACKGROUND, SHIP):
+            shutil.copy2(os.path.join(source, name), folder)
+        for name in OTHER_SPRITES:
+            write_unseen_sprite(os.path.join(folder, name))
+        yield os.path.join(folder, "Salvek1")
 
 
 def shifted_row(shot, y, shift):
@@ -220,7 +262,7 @@ def check_scroll(shift, matching):
 
 
 def scroll_case(program):
-    with VirtualDisplay() as display, Game(program, display) as game:
+    with ship_alone(program) as alone, VirtualDisplay() as display, Game(alone, display) as game:
         _, _, shift, matching = game.scrolled_pair()
         check_scroll(shift, matching)
         game.process.send_signal(signal.SIGTERM)
@@ -241,7 +283,7 @@ def expect_ship_at(game, x, when):
 
 
 def ship_case(program):
-    with VirtualDisplay() as display, Game(program, display) as game:
+    with ship_alone(program) as alone, VirtualDisplay() as display, Game(alone, display) as game:
         expect_ship_at(game, SHIP_START_X, "at the start")
         # The ship needs about a second from the middle to the edge; the rest is for slow machines.
         display.run("xdotool", "keydown", "Right")

@@ -19,7 +19,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_e2e import SKIPPED, VirtualDisplay, fail, said_besides_presenting  # noqa: E402
+from game_e2e import (BACKGROUND, OTHER_SPRITES, SHIP, SKIPPED, VirtualDisplay,  # noqa: E402
+                      fail, said_besides_presenting, write_unseen_sprite)
 
 STOP_SECONDS = 60  # far more than any start-up takes; the probe itself waits 5 s at most
 DECOY = "#ff00ff"  # pictures in the working directory, one flat colour
@@ -61,9 +62,10 @@ def make_decoys(folder):
     """Pictures that would show as one flat colour, where the game must not look."""
     need("convert")
     subprocess.run(["convert", "-size", "640x480", f"xc:{DECOY}",
-                    os.path.join(folder, "Ozadje.jpg")], check=True)
-    subprocess.run(["convert", "-size", "64x64", f"xc:{DECOY}",
-                    f"BMP3:{os.path.join(folder, 'Ladja.bmp')}"], check=True)
+                    os.path.join(folder, BACKGROUND)], check=True)
+    for name in [SHIP] + OTHER_SPRITES:
+        subprocess.run(["convert", "-size", "64x64", f"xc:{DECOY}",
+                        f"BMP3:{os.path.join(folder, name)}"], check=True)
 
 
 def without_proc(command):
@@ -301,9 +303,11 @@ def small_screen_case(program):
         copy = os.path.join(folder, "Salvek1")
         shutil.copy(program, copy)
         subprocess.run(["convert", "-size", "320x480", "xc:#ff0000", "-size", "320x480",
-                        "xc:#0000ff", "+append", os.path.join(folder, "Ozadje.jpg")], check=True)
+                        "xc:#0000ff", "+append", os.path.join(folder, BACKGROUND)], check=True)
         subprocess.run(["convert", "-size", "64x64", "xc:white",
-                        f"BMP3:{os.path.join(folder, 'Ladja.bmp')}"], check=True)
+                        f"BMP3:{os.path.join(folder, SHIP)}"], check=True)
+        for name in OTHER_SPRITES:
+            write_unseen_sprite(os.path.join(folder, name))
         with Running([copy], display.name) as game:
             shot = first_picture(game, display)
     # The square's 64 x 64 page pixels from (288, 240) are screen pixels (144, 120) to (175, 151).

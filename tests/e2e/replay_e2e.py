@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from game_e2e import SKIPPED, Game, VirtualDisplay, expect_ship_at, fail
+from game_e2e import SKIPPED, Game, VirtualDisplay, expect_ship_at, fail, ship_alone
 
 # Seconds that cover a crossing of the whole screen at full speed, with room for slow machines;
 # the replay's frame counts cover the same at 30 ms a frame.
@@ -58,7 +58,7 @@ def held_case(salvek1, zenk_replay):
     expected = resting_ship(replay(zenk_replay, ["Right"] * CROSSING_FRAMES +
                                    ["Left Right"] * CROSSING_FRAMES + ["Left"] * 10 +
                                    [""] * SETTLING_FRAMES))
-    with VirtualDisplay() as display, Game(salvek1, display) as game:
+    with ship_alone(salvek1) as alone, VirtualDisplay() as display, Game(alone, display) as game:
         expect_ship_at(game, 288, "at the start")
         keys(display, "keydown", "Right")
         time.sleep(CROSSING_SECONDS)
@@ -82,7 +82,7 @@ def latched_case(salvek1, zenk_replay):
     if lines[-1] != "closed" or len(lines) != len(held) + 2:
         fail(f"the replay does not close in the first frame without Left: {lines[-3:]}")
     expected = resting_ship(lines)
-    with VirtualDisplay() as display, Game(salvek1, display) as game:
+    with ship_alone(salvek1) as alone, VirtualDisplay() as display, Game(alone, display) as game:
         expect_ship_at(game, 288, "at the start")
         keys(display, "keydown", "Left")
         time.sleep(CROSSING_SECONDS)

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "display/Ref.h"
+#include "game/DataFiles.h"
 #include "game/Salvek1.h"
 #include "game/uSalvek1.h"
 #include "platform/Files.h"
@@ -129,7 +130,7 @@ TEST_F(GameTest, TeardownReleasesEachDisplayObjectOnceAfterTheSprites) {
 }
 
 TEST_F(GameTest, ASmallerBackgroundFillsTheTopLeftAndLeavesTheRestWhite) {
-    WriteFileBytes(dir.File("Ozadje.jpg"),
+    WriteFileBytes(dir.File(kBackgroundFile),
                    pictures::EncodeJpeg(BackgroundPicture(320, 240), {.quality = 95}));
     RunUntilPages(1);
     const auto& page = host.Pages()[0];
@@ -172,12 +173,12 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDataTest,
     ::testing::Values(
-        BadFile{"MissingBackground", "Ozadje.jpg", {}, true, "Cannot open file /"},
-        BadFile{"EmptyBackground", "Ozadje.jpg", {}, false, "JPEG error #"},
-        BadFile{"GarbageBackground", "Ozadje.jpg", {'n', 'o', 'p', 'e'}, false, "JPEG error #"},
-        BadFile{"MissingShip", "Ladja.bmp", {}, true, "Cannot open file /"},
-        BadFile{"ShortShip", "Ladja.bmp", {'B', 'M', 0, 0}, false, "Stream read error"},
-        BadFile{"NotABitmap", "Ladja.bmp", std::vector<std::uint8_t>(64, 'x'), false,
+        BadFile{"MissingBackground", kBackgroundFile, {}, true, "Cannot open file /"},
+        BadFile{"EmptyBackground", kBackgroundFile, {}, false, "JPEG error #"},
+        BadFile{"GarbageBackground", kBackgroundFile, {'n', 'o', 'p', 'e'}, false, "JPEG error #"},
+        BadFile{"MissingShip", kShipFile, {}, true, "Cannot open file /"},
+        BadFile{"ShortShip", kShipFile, {'B', 'M', 0, 0}, false, "Stream read error"},
+        BadFile{"NotABitmap", kShipFile, std::vector<std::uint8_t>(64, 'x'), false,
                 "Bitmap image is not valid"}),
     [](const auto& info) { return info.param.name; });
 
@@ -210,13 +211,13 @@ std::string SpecialDataName(
     const ::testing::TestParamInfo<std::tuple<const char*, SpecialFile>>& info) {
     static const char* const kKinds[] = {"Fifo", "Directory", "ZeroDevice", "NullDevice"};
     const std::string file = std::get<0>(info.param);
-    return std::string(file == "Ladja.bmp" ? "Ship" : "Background") + "As" +
+    return std::string(file == kShipFile ? "Ship" : "Background") + "As" +
            kKinds[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SpecialDataTest,
-    ::testing::Combine(::testing::Values("Ozadje.jpg", "Ladja.bmp"),
+    ::testing::Combine(::testing::Values(kBackgroundFile, kShipFile),
                        ::testing::Values(SpecialFile::Fifo, SpecialFile::Directory,
                                          SpecialFile::ZeroDevice, SpecialFile::NullDevice)),
     SpecialDataName);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/DataFiles.h"
 #include "tests/common/Fixtures.h"
 #include "tests/common/GameFiles.h"
 #include "tools/replay/Replay.h"
@@ -152,7 +153,7 @@ protected:
 
 // Root may write anywhere but under a file, or in /proc, where nothing can be made.
 TEST_F(ReplayWrites, APictureFolderThatCannotTakePicturesStopsTheRunBeforeAnyLine) {
-    const std::string underFile = dir.File("Ladja.bmp") + "/pictures";
+    const std::string underFile = dir.File(kShipFile) + "/pictures";
     const struct {
         std::string folder;
         std::string says;

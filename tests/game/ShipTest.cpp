@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/DataFiles.h"
 #include "tests/common/Fixtures.h"
 #include "tests/common/GameFiles.h"
 #include "tools/replay/Replay.h"
@@ -27,10 +28,17 @@ protected:
         return lines;
     }
 
-    // "X Y SPEEDX SPEEDY" of the first sprite on a frame line.
-    static std::string Ship(const std::string& line) {
+    // A frame line up to the end of the ship's fields: the ship is the first sprite, and any
+    // other sprites' fields follow it.
+    static std::string ThroughShip(const std::string& line) {
         const auto at = line.find(" sprite ");
-        return at == std::string::npos ? "" : line.substr(at + 8);
+        return at == std::string::npos ? line : line.substr(0, line.find(" sprite ", at + 1));
+    }
+    // "X Y SPEEDX SPEEDY" of the ship on a frame line.
+    static std::string Ship(const std::string& line) {
+        const std::string head = ThroughShip(line);
+        const auto at = head.find(" sprite ");
+        return at == std::string::npos ? "" : head.substr(at + 8);
     }
     static std::vector<std::string> Ships(const std::vector<std::string>& lines) {
         std::vector<std::string> ships;
@@ -43,7 +51,8 @@ protected:
 };
 
 TEST_F(ReplayTest, ReportsEachFrameWithClockOffsetBeepsAndTheShip) {
-    const auto lines = Run("", 3);
+    auto lines = Run("", 3);
+    std::transform(lines.begin(), lines.end(), lines.begin(), ThroughShip);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "frame 1 tick 1000 offset 5 beeps 0 sprite 288 240 0 0",
                          "frame 2 tick 1030 offset 10 beeps 0 sprite 288 240 0 0",
@@ -149,15 +158,15 @@ TEST_F(ReplayTest, EscapeClosesOnlyOnceNoArrowCountsAsPressed) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(Ship(lines[0]), "286 240 -2 0");
     // The frame that closes is completed: the ship moved and the offset advanced.
-    EXPECT_EQ(lines[1], "frame 2 tick 1030 offset 10 beeps 0 sprite 284 240 -2 0");
+    EXPECT_EQ(ThroughShip(lines[1]), "frame 2 tick 1030 offset 10 beeps 0 sprite 284 240 -2 0");
     EXPECT_EQ(lines[2], "closed");
 }
 
 TEST_F(ReplayTest, AMissingShipGivesOneErrorLineAndNoFrame) {
-    std::filesystem::remove(dir.File("Ladja.bmp"));
+    std::filesystem::remove(dir.File(kShipFile));
     const auto lines = Run("", 5);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "error Zenk Cannot open file " + dir.File("Ladja.bmp") + ".");
+    EXPECT_EQ(lines[0], "error Zenk Cannot open file " + dir.File(kShipFile) + ".");
 }
 
 TEST_F(ReplayTest, TheWorkingDirectoryPlaysNoPart) {

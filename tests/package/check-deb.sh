@@ -41,14 +41,20 @@ for size in 64 128; do
   [ "$(convert "$icon" -format '%m %wx%h %[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]' info:)" = \
     "PNG ${size}x$size 0 1" ] || fail "no ${size}x$size PNG icon of the ship on transparency"
 done
-zcat "$root/usr/share/man/man6/zenk.6.gz" | grep -q "^\.I /usr/lib/zenk/Ladja\.bmp$" ||
-  fail "the man page does not name the installed pictures"
+# The game's pictures, from its list: FILE NAME KIND ABOUT a line.
+pictures=$(awk '!/^#/ && NF {print $1}' "$source/data/pictures.txt")
+background=$(awk '!/^#/ && $3 == "background" {print $1}' "$source/data/pictures.txt")
+ship=$(awk '!/^#/ && $2 == "Ship" {print $1}' "$source/data/pictures.txt")
+for picture in $pictures; do
+  zcat "$root/usr/share/man/man6/zenk.6.gz" | grep -qxF ".I /usr/lib/zenk/$picture" ||
+    fail "the man page does not name the installed $picture"
+done
 
 e2e=$source/tests/e2e/game_e2e.py
 python3 "$e2e" "$root/usr/bin/zenk" scroll
-rm "$game/Ladja.bmp"
+rm "$game/$ship"
 python3 "$e2e" "$root/usr/bin/zenk" nopicture
 mkdir "$work/source-build"
-cp "$build/bin/Salvek1" "$build/bin/Ozadje.jpg" "$work/source-build/"
+cp "$build/bin/Salvek1" "$build/bin/$background" "$work/source-build/"
 python3 "$e2e" "$work/source-build/Salvek1" nopicture
 echo "package installed and played"

@@ -28,6 +28,9 @@ import zlib
 
 import websocket
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "e2e"))
+from game_e2e import OTHER_SPRITES, SHIP, write_unseen_sprite  # noqa: E402
+
 WIDTH, HEIGHT = 640, 480
 # The ship's picture and where the game puts it first.
 SHIP_WIDTH, SHIP_HEIGHT, SHIP_START, SHIP_TOP = 64, 48, 288, 240
@@ -341,7 +344,7 @@ def missing_ship(browser, url):
         browser.wait_for("document.getElementById('error').open", "the error box")
         shown = browser.evaluate("[document.getElementById('error-caption').textContent,"
                                  " document.getElementById('error-text').textContent]")
-        assert shown == ["Zenk", "Cannot open file /zenk/Ladja.bmp."], shown
+        assert shown == ["Zenk", f"Cannot open file /zenk/{SHIP}."], shown
         print(f"missing ship: the page shows {shown}, dismissed by {dismiss}")
         if dismiss == "click":
             browser.click(*browser.evaluate(
@@ -392,10 +395,15 @@ def main():
     args = parser.parse_args()
     page = pathlib.Path(args.page)
     with tempfile.TemporaryDirectory() as scratch:
+        # Play looks for the ship over the scrolling picture: the other sprites draw nothing.
+        ship_alone = pathlib.Path(scratch) / "ship-alone"
+        shutil.copytree(page, ship_alone)
+        for name in OTHER_SPRITES:
+            write_unseen_sprite(ship_alone / name)
         without_ship = pathlib.Path(scratch) / "without-ship"
         shutil.copytree(page, without_ship)
-        (without_ship / "Ladja.bmp").unlink()
-        servers = [serve(page), serve(without_ship)]
+        (without_ship / SHIP).unlink()
+        servers = [serve(ship_alone), serve(without_ship)]
         browser = Browser(os.path.join(scratch, "profile"))
         try:
             play(browser, f"http://127.0.0.1:{servers[0].server_port}/", args.screenshot)

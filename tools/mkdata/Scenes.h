@@ -1,5 +1,5 @@
 #pragma once
-// The game's two pictures, drawn by code: the scrolling background and the player's ship; and
+// The game's pictures, drawn by code: the scrolling background and the player's ship; and
 // the desktop's icon for the game, made from the ship.
 
 #include "tools/pictures/Pictures.h"

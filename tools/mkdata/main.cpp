@@ -1,4 +1,4 @@
-// mkdata OUTDIR: draws the game's pictures and writes OUTDIR/Ozadje.jpg and OUTDIR/Ladja.bmp.
+// mkdata OUTDIR: draws the game's pictures and writes each into OUTDIR by its listed name.
 // mkdata --icon SIZE FILE: writes the game's SIZE x SIZE icon to FILE, a PNG.
 
 #include <charconv>

@@ -1,7 +1,6 @@
 #include "tools/replay/Replay.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -118,20 +117,23 @@ pictures::RgbImage ToRgb(const Page& page) {
     return image;
 }
 
-// Formats the frame's line into `line` without allocating: a run may be millions of frames.
-std::string_view FrameLine(int frame, const HeadlessHost& host, std::span<char> line) {
-    int length = std::snprintf(line.data(), line.size(), "frame %d tick %u offset %d beeps %d",
-                               frame, Form1->LastTick(), Form1->ScrollOffset(), host.Beeps());
+// Formats the frame's line into `line`, whose room stays from frame to frame: a run may be
+// millions of frames, and only a line longer than every one before it allocates. Every sprite
+// is reported, however many there are.
+std::string_view FrameLine(int frame, const HeadlessHost& host, std::string& line) {
+    // Room for the head and for a sprite's fields, each number at its widest.
+    char part[96];
+    const int head = std::snprintf(part, sizeof part, "frame %d tick %u offset %d beeps %d", frame,
+                                   Form1->LastTick(), Form1->ScrollOffset(), host.Beeps());
+    line.assign(part, static_cast<std::size_t>(head));
     const TKsSpriteManager* sprites = Form1->Sprites();
     for (std::int32_t i = 0; sprites != nullptr && i < sprites->Count(); ++i) {
         const TKsSprite& s = *sprites->Items(i);
-        const auto room = line.size() - static_cast<std::size_t>(length);
-        const int more = std::snprintf(line.data() + length, room, " sprite %d %d %d %d", s.X(),
-                                       s.Y(), s.SpeedX(), s.SpeedY());
-        if (more < 0 || static_cast<std::size_t>(more) >= room) break;
-        length += more;
+        const int fields = std::snprintf(part, sizeof part, " sprite %d %d %d %d", s.X(), s.Y(),
+                                         s.SpeedX(), s.SpeedY());
+        line.append(part, static_cast<std::size_t>(fields));
     }
-    return {line.data(), static_cast<std::size_t>(length)};
+    return line;
 }
 
 // Drives one run: the host's hooks and the idle handler wrapped around the game's own.
@@ -229,7 +231,7 @@ private:
     TIdleEvent game_;
     std::function<void(TObject*, bool&)> idle_ = [this](TObject* s, bool& d) { Idle(s, d); };
     const TIdleEvent wrapper_ = TIdleEvent::Bind(&idle_);
-    std::array<char, 4096> line_{};  // room for a frame line with many sprites
+    std::string line_ = std::string(4096, ' ');  // the frame line, with room for many sprites
     int turns_ = 0;
     int made_ = 0;
     KeySet down_ = 0;
