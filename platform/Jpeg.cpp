@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 #include <version>
 
@@ -23,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/Halftone.h"
 #include "platform/SysUtils.h"
+#include "platform/System.h"
 
 namespace zenk {
 
@@ -53,6 +55,7 @@ std::unique_ptr<T[]> UnsetArray(std::size_t count) {
 struct ErrorTrap {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
+    char warning[JMSG_LENGTH_MAX] = {};  // the first warning's text, "" while there is none
 };
 
 [[noreturn]] void JumpOnError(j_common_ptr common) {
@@ -66,8 +69,17 @@ struct ErrorTrap {
     std::abort();  // error_exit does not return
 }
 
-// Warnings (a file that ends early, a corrupt marker) and trace messages are not reported.
-void IgnoreMessage(j_common_ptr, int) {}
+// Of the warnings (a file that ends early, a corrupt marker) the first is kept: a corrupt file
+// may warn thousands of times. Trace messages are not reported.
+void KeepFirstWarning(j_common_ptr common, int level) {
+    char* const warning = reinterpret_cast<ErrorTrap*>(common->err)->warning;
+    if (level < 0 && warning[0] == '\0') (*common->err->format_message)(common, warning);
+}
+
+void Warn(j_common_ptr common, int code) {
+    common->err->msg_code = code;
+    (*common->err->emit_message)(common, -1);
+}
 
 // The library's source of bytes: the input's bytes as they are, or the file's read a chunk at
 // a time. Past the end it hands out an end marker, as the library's own sources do, and
@@ -78,6 +90,7 @@ struct Source {
     std::uint64_t offset = 0;  // of the next byte to hand out
     bool ended = false;
     std::unique_ptr<JOCTET[]> chunk;  // for a file
+    std::string readError;            // the system's reason when reading the file failed
 
     explicit Source(const JpegInput& from) : input(from) {
         if (input.File() != nullptr) chunk = UnsetArray<JOCTET>(kReadChunk);
@@ -95,8 +108,8 @@ std::size_t NextBytes(j_decompress_ptr cinfo, Source& source) {
         source.offset = bytes.size();
         return bytes.size() - at;
     }
-    const std::optional<std::size_t> got =
-        source.input.File()->ReadAt(source.offset, {source.chunk.get(), kReadChunk});
+    const std::optional<std::size_t> got = source.input.File()->ReadAt(
+        source.offset, {source.chunk.get(), kReadChunk}, &source.readError);
     if (!got) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
     source.manager.next_input_byte = source.chunk.get();
     source.offset += *got;
@@ -112,6 +125,8 @@ boolean FillSource(j_decompress_ptr cinfo) {
     source.manager.bytes_in_buffer = NextBytes(cinfo, source);
     if (source.manager.bytes_in_buffer > 0) return TRUE;
     if (atStart) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);
+    // As the library's own sources do, it warns of the early end before the end marker.
+    Warn(reinterpret_cast<j_common_ptr>(cinfo), JWRN_JPEG_EOF);
     source.ended = true;
     source.manager.next_input_byte = kEnd;
     source.manager.bytes_in_buffer = sizeof kEnd;
@@ -173,7 +188,7 @@ public:
     explicit Decompressor(const JpegInput& input) : source_(input) {
         state_.cinfo.err = jpeg_std_error(&trap_.manager);
         trap_.manager.error_exit = &JumpOnError;
-        trap_.manager.emit_message = &IgnoreMessage;
+        trap_.manager.emit_message = &KeepFirstWarning;
         source_.manager.init_source = &StartSource;
         source_.manager.fill_input_buffer = &FillSource;
         source_.manager.skip_input_data = &SkipSource;
@@ -188,15 +203,22 @@ public:
         });
     }
 
-    // Calls body(cinfo); a library error inside it throws EJPEG with the message number.
-    // The body must hold nothing with a destructor, since an error jumps out of it.
+    // Calls body(cinfo); a library error inside it throws EJPEG with the message number, and
+    // as its cause the system's reason for a failed read, else the library's words. The body
+    // must hold nothing with a destructor, since an error jumps out of it.
     template <typename Body>
     void Run(Body&& body) {
-        if (setjmp(trap_.jump) != 0) throw EJPEG(trap_.manager.msg_code);
+        if (setjmp(trap_.jump) != 0) {
+            char words[JMSG_LENGTH_MAX] = {};
+            (*trap_.manager.format_message)(reinterpret_cast<j_common_ptr>(&state_.cinfo), words);
+            throw EJPEG(trap_.manager.msg_code,
+                        source_.readError.empty() ? std::string(words) : source_.readError);
+        }
         body(&state_.cinfo);
     }
 
     [[nodiscard]] jpeg_decompress_struct& Info() { return state_.cinfo; }
+    [[nodiscard]] std::string FirstWarning() const { return trap_.warning; }
     // Whether the library has read all there is: past the data's end, or up to the end
     // marker. A scan that has run into the end marker fills its remaining blocks with zeros
     // and reads nothing more.
@@ -433,6 +455,14 @@ void ReadToTheEnd(Decompressor& jpeg, JSAMPROW row) {
     jpeg_finish_decompress(cinfo);
 }
 
+// One line on stderr, "<program>: <file>: <warning>", as command-line tools report.
+void TellWarning(const std::string& fileName, const std::string& warning) {
+    if (warning.empty()) return;
+    const std::string program = ParamStr(0);
+    std::fprintf(stderr, "%s: %s: %s\n", program.substr(ExtractFilePath(program).size()).c_str(),
+                 fileName.c_str(), warning.c_str());
+}
+
 }  // namespace
 
 JpegSize ReadJpegSize(const JpegInput& input) {
@@ -471,6 +501,7 @@ JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const J
         ReadKeptRows(c, row.data(), firstColumn, decoded, rowsDecoded);
         ReadToTheEnd(jpeg, row.data());
     });
+    decoded.warning = jpeg.FirstWarning();
     return decoded;
 }
 
@@ -481,6 +512,7 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
     RegularFile file = OpenRegularFile(fileName);
     const JpegSize size = ReadJpegSize(JpegInput(file));
     file_ = std::move(file);
+    fileName_ = fileName;
     width_ = size.width;
     height_ = size.height;
     decoded_.reset();
@@ -517,6 +549,7 @@ void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
             throw;
         }
         file_ = {};
+        TellWarning(fileName_, decoded_->warning);
         return;
     }
     Painter(*decoded_, dc, x, y).Paint({0, decoded_->rows.Size()});

@@ -4,8 +4,9 @@
 // decodes it at its first Draw, once, with the library's defaults. Colour files become 24-bit
 // colour on a desktop of more than 8 bits a pixel at start-up, else at most 236 colours; grey
 // files at most 236 grey levels; an 8-bit canvas gets 24-bit colour halftoned into the palette.
-// Errors are EJPEG with the library's message number; warnings are ignored, so a file that ends
-// early decodes as the library does. Timings of the limits below: bench/README.md.
+// Errors are EJPEG with the library's message number, its words as the cause. Warnings change
+// nothing, so a file that ends early decodes as the library does; a Draw prints the first one
+// on stderr. Timings of the limits below: bench/README.md.
 
 #include <array>
 #include <cstdint>
@@ -85,6 +86,7 @@ struct JpegPicture {
     bool indexed = false;
     std::unique_ptr<std::uint8_t[]> samples;   // rows top-down, SampleBytes() a pixel
     std::array<std::uint32_t, 256> colours{};  // 0x00RRGGBB, when indexed
+    std::string warning;                       // the library's first warning, "" for none
 
     [[nodiscard]] int SampleBytes() const { return indexed ? 1 : 4; }
     [[nodiscard]] std::size_t RowBytes() const {
@@ -122,12 +124,14 @@ public:
     // Accepted and ignored: a picture is shown once it is whole, never pass by pass.
     void SetProgressiveDisplay(bool /*progressive*/) {}
     // Decodes at the first call (EJPEG on bad data) onto the canvas, cut to it, painting rows
-    // as they come; if the decode fails, the canvas gets back what it had. Later calls copy
-    // what the first kept.
+    // as they come; if the decode fails, the canvas gets back what it had. A decode that
+    // warned prints "<program>: <file>: <warning>" on stderr. Later calls copy what the first
+    // kept.
     void Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) override;
 
 private:
     RegularFile file_;
+    std::string fileName_;  // as loaded, for the warning
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;

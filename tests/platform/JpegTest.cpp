@@ -24,6 +24,7 @@
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
+#include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
 
 namespace zenk::testing {
@@ -491,6 +492,87 @@ std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> file, std::ptrdiff_
     const std::ptrdiff_t where = at < 0 ? static_cast<std::ptrdiff_t>(file.size()) + at : at;
     file.insert(file.begin() + where, bytes.begin(), bytes.end());
     return file;
+}
+
+// Each failure keeps its message and carries its cause in words: the library's for a bad file,
+// the system's for a file that cannot be opened or read.
+TEST_F(JpegTest, ErrorsCarryTheirCause) {
+    std::vector<std::uint8_t> twelveBits = EncodeJpeg(Blocks(64, 64));
+    twelveBits[FindSegment(twelveBits, 0xC0) + 4] = 12;
+    const std::vector<std::uint8_t> good = EncodeJpeg(Blocks(64, 64));
+    const std::string folder = dir.File("folder.jpg");
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string message;
+        std::string cause;
+        bool atDraw = false;
+    } cases[] = {
+        {"a bitmap renamed", Write("bmp.jpg", pictures::EncodeBmp24(Blocks(8, 8))),
+         "JPEG error #" + std::to_string(JERR_NO_SOI), "Not a JPEG file: starts with 0x42 0x4d"},
+        {"12 bits a sample", Write("12.jpg", twelveBits),
+         "JPEG error #" + std::to_string(JERR_BAD_PRECISION), "Unsupported JPEG data precision 12"},
+        {"cut in the header", Write("cut.jpg", {good.begin(), good.begin() + 40}),
+         "JPEG error #" + std::to_string(JERR_NO_IMAGE), "JPEG datastream contains no image"},
+        {"empty", Write("empty.jpg", {}), "JPEG error #" + std::to_string(JERR_INPUT_EMPTY),
+         "Empty input file", true},
+        {"missing", dir.File("missing.jpg"), "Cannot open file " + dir.File("missing.jpg"),
+         "No such file or directory"},
+        {"a folder", folder, "Cannot open file " + folder, "Is a directory"},
+        // A regular file to the system whose reads fail.
+        {"unreadable", "/proc/self/mem", "JPEG error #" + std::to_string(JERR_FILE_READ),
+         "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage jpeg;
+        TBitmap bitmap;
+        bitmap.SetSize(64, 64);
+        try {
+            jpeg.LoadFromFile(c.path);
+            EXPECT_TRUE(c.atDraw) << c.name << ": loaded";
+            jpeg.Draw(*bitmap.Canvas(), 0, 0);
+            ADD_FAILURE() << c.name << ": drawn";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.message) << c.name;
+            EXPECT_EQ(error.Cause(), c.cause) << c.name;
+        }
+    }
+}
+
+// A file cut in its scan data draws what it holds and prints the library's first warning on
+// stderr, once, named by the program and the file; a whole file prints nothing.
+TEST_F(JpegTest, AWarningIsPrintedOnceWithTheProgramAndFile) {
+    host.SetExecutablePath("/opt/zenk/Salvek1");
+    std::vector<std::uint8_t> cut = EncodeJpeg(Noisy(640, 480));
+    cut.resize(cut.size() / 2);
+    // Bytes of garbage before each of the markers after the frame: a warning each.
+    std::vector<std::uint8_t> garbled = EncodeJpeg(Noisy(64, 64));
+    const std::size_t tables = FindSegment(garbled, 0xC4);
+    const std::size_t scan = FindSegment(garbled, 0xDA);
+    garbled = Inserted(Inserted(garbled, static_cast<std::ptrdiff_t>(scan), {1, 2, 3, 4}),
+                       static_cast<std::ptrdiff_t>(tables), {1, 2, 3});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string warning;  // "" for none
+    } cases[] = {
+        {"whole", EncodeJpeg(Noisy(640, 480)), ""},
+        {"cut", cut, "Premature end of JPEG file"},
+        {"garbled", garbled, "Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(std::string(c.name) + ".jpg", c.bytes);
+        TJPEGImage jpeg;
+        BgrxCanvas canvas(640, 480);
+        ::testing::internal::CaptureStderr();
+        jpeg.LoadFromFile(path);
+        jpeg.Draw(canvas.canvas, 0, 0);
+        jpeg.Draw(canvas.canvas, 0, 0);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, c.warning.empty() ? "" : "Salvek1: " + path + ": " + c.warning + "\n")
+            << c.name;
+    }
 }
 
 // Errors that lie in the file below the rows that land on the canvas, where a decode that
