@@ -240,10 +240,21 @@ JpegSpan VisiblePart(std::int64_t at, std::int64_t size, std::int64_t canvasSize
     return {begin, std::clamp<std::int64_t>(canvasSize - at, begin, size)};
 }
 
+// A file of printer's inks, which the library puts out only as CMYK (converting YCCK itself).
+bool OfInks(const jpeg_decompress_struct& cinfo) {
+    return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+}
+
 void ChooseOutput(jpeg_decompress_struct& cinfo, const JpegOutput& output) {
     if (output.fast) {
         cinfo.dct_method = JDCT_IFAST;
         cinfo.do_fancy_upsampling = FALSE;
+    }
+    // Inks come out as four bytes a pixel, made colours in place (InksToBgrx); the library's
+    // quantizers take only its own RGB, so they stay 24-bit colour, halftoned like any other.
+    if (OfInks(cinfo)) {
+        cinfo.out_color_space = JCS_CMYK;
+        return;
     }
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool quantize = grey || output.colours == JpegColours::Quantized;
@@ -409,6 +420,24 @@ void PassRows(j_decompress_ptr cinfo, JDIMENSION end, JSAMPROW row) {
     while (cinfo->output_scanline < end) jpeg_read_scanlines(cinfo, &row, 1);
 }
 
+// Turns `count` pixels of inks (cyan, magenta, yellow, black) into blue, green, red and a spare
+// 0, in place: each channel is the light that its ink and the black let through. Adobe's files
+// store 255 - ink, the light itself.
+void InksToBgrx(std::uint8_t* pixels, std::int64_t count, bool adobe) {
+    const unsigned flip = adobe ? 0 : 255;
+    for (std::int64_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned black = flip ^ pixels[3];
+        const auto light = [&](int ink) {
+            return static_cast<std::uint8_t>(((flip ^ pixels[ink]) * black + 127) / 255);
+        };
+        const std::uint8_t red = light(0);
+        pixels[0] = light(2);
+        pixels[1] = light(1);
+        pixels[2] = red;
+        pixels[3] = 0;
+    }
+}
+
 // Reads the kept rows into the kept picture (straight into it when the library puts out just
 // the kept columns), passing the rows above them.
 void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
@@ -420,12 +449,14 @@ void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
                                     static_cast<std::size_t>(decoded.SampleBytes());
     const bool whole = decoded.columns.begin == firstColumn &&
                        decoded.columns.Size() == std::int64_t{cinfo->output_width};
+    const bool inks = cinfo->out_color_space == JCS_CMYK;
     std::uint8_t* target = decoded.samples.get();
     std::int64_t told = 0;  // kept rows handed to rowsDecoded
     while (cinfo->output_scanline < decoded.rows.end) {
         JSAMPROW into = whole ? target : row;
         jpeg_read_scanlines(cinfo, &into, 1);
         if (!whole) std::memcpy(target, kept, keptBytes);
+        if (inks) InksToBgrx(target, decoded.columns.Size(), cinfo->saw_Adobe_marker != FALSE);
         target += keptBytes;
         const std::int64_t done = cinfo->output_scanline - decoded.rows.begin;
         if (rowsDecoded && (done - told == kRowsTold || done == decoded.rows.Size())) {

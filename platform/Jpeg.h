@@ -2,8 +2,9 @@
 // JPEG pictures on libjpeg: DecodeJpeg, a function from a file's bytes to the part of the
 // picture that lands on a canvas, and TJPEGImage, which loads a file (checking its header) and
 // decodes it at its first Draw, once, with the library's defaults. Colour files become 24-bit
-// colour on a desktop of more than 8 bits a pixel at start-up, else at most 236 colours; grey
-// files at most 236 grey levels; an 8-bit canvas gets 24-bit colour halftoned into the palette.
+// colour on a desktop of more than 8 bits a pixel at start-up, else at most 236 colours; files
+// of printer's inks (CMYK, YCCK) always 24-bit colour; grey files at most 236 grey levels; an
+// 8-bit canvas gets 24-bit colour halftoned into the palette.
 // Errors are EJPEG with the library's message number, its words as the cause. Warnings change
 // nothing, so a file that ends early decodes as the library does; a Draw prints the first one
 // on stderr. Timings of the limits below: bench/README.md.
@@ -61,7 +62,8 @@ struct JpegSpan {
 };
 
 // What the decode makes of a colour file: 24-bit colour, or at most 236 colours from the
-// two-pass quantizer. A greyscale file always comes out as at most 236 grey levels.
+// two-pass quantizer. A greyscale file always comes out as at most 236 grey levels, a file of
+// inks (CMYK, YCCK) always as 24-bit colour.
 enum class JpegColours { TrueColour, Quantized };
 
 struct JpegOutput {

@@ -2,7 +2,9 @@
 // beyond the picture is touched, and the errors of missing, empty, bad, cut and huge files.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -24,6 +26,7 @@
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
+#include "tests/platform/ImageMagick.h"
 #include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
 
@@ -31,6 +34,7 @@ namespace zenk::testing {
 namespace {
 
 using pictures::EncodeJpeg;
+using pictures::JpegInks;
 using pictures::JpegOptions;
 using pictures::RgbImage;
 
@@ -209,6 +213,17 @@ const LookCase kLookCases[] = {
     {"quantized", 800, 600, {}, 8, TJPEGPerformance::jpBestQuality, 40},
     {"grey", 640, 480, {90, false, true}, 32, TJPEGPerformance::jpBestQuality, 6},
     {"grey8", 320, 240, {90, true, true}, 8, TJPEGPerformance::jpBestQuality, 6},
+    {"cmyk", 640, 480, {.inks = JpegInks::Cmyk}, 32, TJPEGPerformance::jpBestQuality, 6},
+    {"adobeCmyk",
+     333,
+     217,
+     {.progressive = true, .inks = JpegInks::AdobeCmyk},
+     32,
+     TJPEGPerformance::jpBestQuality,
+     6},
+    {"ycck", 800, 600, {.inks = JpegInks::AdobeYcck}, 32, TJPEGPerformance::jpBestSpeed, 8},
+    // The library's quantizers take only its RGB: inks stay 24-bit colour, halftoned.
+    {"ycck8", 640, 480, {.inks = JpegInks::AdobeYcck}, 8, TJPEGPerformance::jpBestQuality, 6},
 };
 
 class JpegLookTest : public JpegTest, public ::testing::WithParamInterface<LookCase> {};
@@ -750,6 +765,43 @@ TEST_F(JpegTest, AHugeDeclaredSizeIsDecodedInPartOrRefused) {
         } catch (const EJPEG& error) {
             EXPECT_EQ(error.Code(), JERR_NO_BACKING_STORE) << c.name;
         }
+    }
+}
+
+// Files of printer's inks, plain and in Adobe's inverted form, decode to 24-bit colour within 3
+// a channel, on average, of ImageMagick's sRGB for the same file.
+TEST_F(JpegTest, InksDecodeAsImageMagickSeesThem) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // ImageMagick takes every CMYK file to be in Adobe's form: the plain one is negated first.
+    const struct {
+        const char* name;
+        JpegOptions options;
+        const char* magickOptions;
+    } cases[] = {
+        {"CMYK", {.inks = JpegInks::Cmyk}, "-negate"},
+        {"Adobe CMYK", {.inks = JpegInks::AdobeCmyk}, ""},
+        {"Adobe YCCK", {.inks = JpegInks::AdobeYcck}, ""},
+        {"Adobe YCCK, progressive", {.progressive = true, .inks = JpegInks::AdobeYcck}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write("inks.jpg", EncodeJpeg(Noisy(333, 217), c.options));
+        const std::vector<std::uint8_t> theirs = ConvertedBytes(
+            path, std::string(c.magickOptions) + " -colorspace sRGB -depth 8", "rgb");
+        ASSERT_EQ(theirs.size(), std::size_t{333} * 217 * 3) << c.name;
+        const std::vector<std::uint8_t> file = ReadFileBytes(path, std::size_t{1} << 20);
+        const JpegPicture ours =
+            DecodeJpeg(JpegInput(std::span<const std::uint8_t>(file)), {}, {0, 0, 333, 217});
+        ASSERT_FALSE(ours.indexed) << c.name;
+        ASSERT_EQ(ours.RowBytes() * static_cast<std::size_t>(ours.rows.Size()),
+                  theirs.size() / 3 * 4);
+        std::array<double, 3> difference{};
+        for (std::size_t i = 0; i < theirs.size() / 3; ++i)
+            for (std::size_t channel = 0; channel < 3; ++channel)
+                difference[channel] +=
+                    std::abs(int{ours.samples[i * 4 + 2 - channel]} - int{theirs[i * 3 + channel]});
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            EXPECT_LE(difference[channel] / (333.0 * 217), 3.0) << c.name << ", channel "
+                                                                << "RGB"[channel];
     }
 }
 

@@ -8,10 +8,28 @@
 
 namespace zenk::pictures {
 
+// How a colour picture is stored: as the usual YCbCr, or as printer's inks (cyan, magenta,
+// yellow and as much black as the colour allows), either plainly or in Adobe's form, marked by
+// its APP14 segment, which stores 255 - ink, as CMYK or as YCCK.
+enum class JpegInks { None, Cmyk, AdobeCmyk, AdobeYcck };
+
+// A scan of a progressive file: the components it holds (indices into the frame's), its band
+// of coefficients [first, last] in zigzag order, and the bits of successive approximation it
+// refines from (high, 0 for a first scan) and to (low).
+struct JpegScan {
+    std::vector<int> components = {};
+    int first = 0;
+    int last = 0;
+    int high = 0;
+    int low = 0;
+};
+
 struct JpegOptions {
     int quality = 90;
-    bool progressive = false;
-    bool greyscale = false;  // one component, from the pixels' luminance
+    bool progressive = false;  // with the library's own script of scans
+    bool greyscale = false;    // one component, from the pixels' luminance
+    JpegInks inks = JpegInks::None;
+    std::vector<JpegScan> scans = {};  // a script of one's own, in place of the library's
 };
 
 [[nodiscard]] std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image,
