@@ -149,12 +149,12 @@ void SkipSource(j_decompress_ptr cinfo, long count) {
 
 void EndSource(j_decompress_ptr) {}
 
-// Counts the blocks that the scans of a file with more than one visit, as the library starts
-// each scan; past the limit the decode fails.
+// Adds up the work of the scans of a file with more than one, as the library starts each;
+// past the budget the decode fails.
 struct ScanLimit {
     jpeg_progress_mgr manager{};
     int scan = 0;
-    std::uint64_t visits = 0;
+    std::uint64_t work = 0;
 };
 
 std::uint64_t Blocks(const jpeg_component_info& component) {
@@ -168,8 +168,13 @@ void CountScans(j_common_ptr common) {
     limit.scan = cinfo->input_scan_number;
     std::uint64_t pictureBlocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i) pictureBlocks += Blocks(cinfo->comp_info[i]);
-    for (int i = 0; i < cinfo->comps_in_scan; ++i) limit.visits += Blocks(*cinfo->cur_comp_info[i]);
-    if (limit.visits > kMaxJpegPasses * pictureBlocks)
+    // The library has checked a progressive scan's band by now; a sequential scan decodes all
+    // of each block whatever its header says.
+    const int band = cinfo->progressive_mode != FALSE ? cinfo->Se - cinfo->Ss + 1 : DCTSIZE2;
+    const std::uint64_t blockWork = static_cast<std::uint64_t>(band) + kJpegBlockVisitWork;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i)
+        limit.work += Blocks(*cinfo->cur_comp_info[i]) * blockWork;
+    if (limit.work > kMaxJpegScanWork * pictureBlocks)
         Fail(common, JERR_BAD_SCAN_SCRIPT, limit.scan);
 }
 

@@ -25,10 +25,12 @@ namespace zenk {
 // quantizer's picture): 8192 x 8192 progressive 4:4:4 for an 8-bit desktop needs 576 MiB, so a
 // load stays below 1 GiB. Past it: JERR_NO_BACKING_STORE (#49). Sequential files need none.
 inline constexpr long kMaxJpegLibraryMemory = 640L << 20;
-// Visits of each 8 x 8 block by the scans, on average: a refinement scan of a few bytes still
-// walks every block, so a count of scans cannot bound the time; libjpeg's own script makes 4.7
-// to 6. Past it: JERR_BAD_SCAN_SCRIPT (#19). A sequential file's one scan is not limited.
-inline constexpr std::uint64_t kMaxJpegPasses = 12;
+// A scan's cost for each block it visits beyond its band's coefficients: the walk, which a scan
+// of a few bytes makes all the same (a refinement's costs what 32 coefficients do).
+inline constexpr std::uint64_t kJpegBlockVisitWork = 32;
+// Scan work per block of the picture for a file of several scans, past it JERR_BAD_SCAN_SCRIPT
+// (#19): libjpeg's script needs 340, a scan per Y coefficient 1450, 44 scans a bit at a time 1408.
+inline constexpr std::uint64_t kMaxJpegScanWork = 2048;
 
 // Where a JPEG file's bytes come from: bytes in memory, or a regular file read from its start
 // (the file stays its owner's, and must outlive the decode). A file is read 64 KiB at a time,

@@ -682,21 +682,36 @@ TEST_F(JpegTest, LargeFilesShowTheLibrarysDecode) {
     }
 }
 
-// A greyscale progressive file with one scan repeated: up to 12 scans it decodes, beyond them
-// it fails at once, however many more there are.
+// The most scans of the band over a greyscale picture that the budget on scan work admits
+// after the first DC scan.
+int MostRepeats(const pictures::RepeatedBand& band) {
+    const std::uint64_t dcScan = 1 + kJpegBlockVisitWork;
+    const auto scan = static_cast<std::uint64_t>(band.last - band.first + 1) + kJpegBlockVisitWork;
+    return static_cast<int>((kMaxJpegScanWork - dcScan) / scan);
+}
+
+// A greyscale progressive file with one scan repeated: up to the budget it decodes, beyond it
+// it fails at once, however many more scans there are.
 TEST_F(JpegTest, RepeatedScansAreLimited) {
+    const pictures::RepeatedBand wide{1, 63, true};
+    const pictures::RepeatedBand narrow{5, 5, false};
+    const pictures::RepeatedBand dc{0, 0, true};
     const struct {
         const char* name;
         std::int32_t side;
-        int refinements;
+        int copies;
+        pictures::RepeatedBand band;
         bool fails;
     } cases[] = {
-        {"a hundred thousand scans over 4096 x 4096", 4096, 100000, true},
-        {"12 scans", 512, 11, false},
-        {"13 scans", 512, 12, true},
+        {"a hundred thousand scans over 4096 x 4096", 4096, 100000, wide, true},
+        {"as many refinements of 1-63 as the budget allows", 512, MostRepeats(wide), wide, false},
+        {"one more", 512, MostRepeats(wide) + 1, wide, true},
+        {"as many scans of coefficient 5", 512, MostRepeats(narrow), narrow, false},
+        {"one more of coefficient 5", 512, MostRepeats(narrow) + 1, narrow, true},
+        {"one more DC refinement", 256, MostRepeats(dc) + 1, dc, true},
     };
     for (const auto& c : cases) {
-        const std::vector<std::uint8_t> file = pictures::RepeatedScanJpeg(c.side, c.refinements);
+        const std::vector<std::uint8_t> file = pictures::RepeatedScanJpeg(c.side, c.copies, c.band);
         const JpegInput input{std::span<const std::uint8_t>(file)};
         EXPECT_EQ(ReadJpegSize(input).width, c.side) << c.name;
         try {
@@ -707,6 +722,60 @@ TEST_F(JpegTest, RepeatedScansAreLimited) {
             EXPECT_TRUE(c.fails) << c.name << ": failed";
             EXPECT_EQ(error.Code(), JERR_BAD_SCAN_SCRIPT) << c.name;
         }
+    }
+}
+
+// DC of all three components, then one scan for each of Y's 63 coefficients and one for all of
+// each chroma component's: 66 scans.
+std::vector<pictures::JpegScan> ScanPerCoefficient() {
+    std::vector<pictures::JpegScan> scans = {{{0, 1, 2}, 0, 0, 0, 0}};
+    for (int k = 1; k < 64; ++k) scans.push_back({{0}, k, k, 0, 0});
+    scans.push_back({{1}, 1, 63, 0, 0});
+    scans.push_back({{2}, 1, 63, 0, 0});
+    return scans;
+}
+
+// Every coefficient sent a bit at a time from bit 10 down: 11 DC scans of the three components
+// together, and 11 AC scans of each component, 44 in all.
+std::vector<pictures::JpegScan> DeepApproximation() {
+    std::vector<pictures::JpegScan> scans = {{{0, 1, 2}, 0, 0, 0, 10}};
+    for (int bit = 10; bit > 0; --bit) scans.push_back({{0, 1, 2}, 0, 0, bit, bit - 1});
+    for (int component = 0; component < 3; ++component) {
+        scans.push_back({{component}, 1, 63, 0, 10});
+        for (int bit = 10; bit > 0; --bit) scans.push_back({{component}, 1, 63, bit, bit - 1});
+    }
+    return scans;
+}
+
+// How many times the marker comes in the file: entropy-coded data stuffs a 0 after each 0xFF,
+// so only markers put another byte there.
+std::size_t CountMarkers(const std::vector<std::uint8_t>& file, std::uint8_t marker) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i)
+        count += file[i] == 0xFF && file[i + 1] == marker;
+    return count;
+}
+
+// Real scripts of many scans stay within the budget and decode as the library does.
+TEST_F(JpegTest, ProgressiveScriptsOfManyScansDecode) {
+    const RgbImage picture = Noisy(640, 480);
+    const struct {
+        const char* name;
+        JpegOptions options;
+        std::size_t scans;
+    } cases[] = {
+        {"the library's script", {.progressive = true}, 10},
+        {"a scan per coefficient", {.scans = ScanPerCoefficient()}, 66},
+        {"deep successive approximation", {.scans = DeepApproximation()}, 44},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> file = EncodeJpeg(picture, c.options);
+        EXPECT_EQ(CountMarkers(file, 0xDA), c.scans) << c.name;
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(Write("many.jpg", file));
+        BgrxCanvas canvas(640, 480);
+        ASSERT_NO_THROW(jpeg.Draw(canvas.canvas, 0, 0)) << c.name;
+        EXPECT_TRUE(ShowsExactly(canvas, ReferenceDecode(file))) << c.name;
     }
 }
 

@@ -190,7 +190,7 @@ void Scan(std::vector<std::uint8_t>& file, std::uint8_t first, std::uint8_t last
 
 }  // namespace
 
-std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements) {
+std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int copies, RepeatedBand band) {
     const auto high = static_cast<std::uint8_t>(side >> 8);
     const auto low = static_cast<std::uint8_t>(side);
     std::vector<std::uint8_t> file = {0xFF, 0xD8};
@@ -210,15 +210,19 @@ std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements) {
     Segment(file, 0xC4, dc);
     Segment(file, 0xC4, ac);
     const std::int64_t blocks = std::int64_t{side / 8} * (side / 8);
+    // A DC difference of 0 (first scans) or a correction bit of 0 (refinements) for each block.
     ScanBits dcBits;
     for (std::int64_t i = 0; i < blocks; ++i) dcBits.Put(0, 1);
-    Scan(file, 0, 0, 0x00, dcBits.Finish());
+    const std::vector<std::uint8_t> dcData = dcBits.Finish();
+    Scan(file, 0, 0, 0x00, dcData);
     // Runs of 2^15 - 1 blocks until every block is covered; zero coefficients take no
     // correction bits.
     ScanBits acBits;
     for (std::int64_t covered = 0; covered < blocks; covered += 0x7FFF) acBits.Put(0x3FFF, 15);
-    const std::vector<std::uint8_t> refinement = acBits.Finish();
-    for (int i = 0; i < refinements; ++i) Scan(file, 1, 63, 0x10, refinement);
+    const std::vector<std::uint8_t> acData = acBits.Finish();
+    for (int i = 0; i < copies; ++i)
+        Scan(file, static_cast<std::uint8_t>(band.first), static_cast<std::uint8_t>(band.last),
+             band.refinement ? 0x10 : 0x00, band.first == 0 ? dcData : acData);
     Append(file, {0xFF, 0xD9});
     return file;
 }

@@ -35,11 +35,19 @@ struct JpegOptions {
 [[nodiscard]] std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image,
                                                    const JpegOptions& options = {});
 
+// The band of coefficients [first, last] of a repeated scan, and whether it refines them.
+struct RepeatedBand {
+    int first = 1;
+    int last = 63;
+    bool refinement = true;
+};
+
 // A hostile progressive file written byte by byte: a side x side greyscale picture (side a
-// multiple of 8) whose DC scan sets every block to mid grey, followed by `refinements` copies
-// of one AC refinement scan of a few bytes that codes every block as an end-of-block run. Each
-// copy is legal on its own (the library warns of the repeated refinement); each makes the
-// decoder walk all of the picture's blocks.
-[[nodiscard]] std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements);
+// multiple of 8) whose DC scan sets every block to mid grey, followed by `copies` copies of one
+// scan of the band that codes every block as nothing: an end-of-block run of a few bytes for
+// coefficients 1 to 63, a bit a block for the DC coefficient. Each copy is legal on its own (the
+// library warns of the repeated band); each makes the decoder walk all of the picture's blocks.
+[[nodiscard]] std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int copies,
+                                                         RepeatedBand band = {});
 
 }  // namespace zenk::pictures
