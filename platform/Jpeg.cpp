@@ -256,7 +256,7 @@ void ChooseOutput(jpeg_decompress_struct& cinfo, const JpegOutput& output) {
         cinfo.do_fancy_upsampling = FALSE;
     }
     // Inks come out as four bytes a pixel, made colours in place (InksToBgrx); the library's
-    // quantizers take only its own RGB, so they stay 24-bit colour, halftoned like any other.
+    // quantizers take only its own RGB, so inks stay 24-bit colour, halftoned like any other.
     if (OfInks(cinfo)) {
         cinfo.out_color_space = JCS_CMYK;
         return;
