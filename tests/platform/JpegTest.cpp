@@ -1,10 +1,13 @@
 // TJPEGImage: what lands on the canvas for each kind of file and desktop depth, that nothing
-// beyond the picture is touched, and the errors of missing, empty, bad, cut and huge files.
+// beyond the picture is touched, the errors of missing, empty, bad, cut and huge files with their
+// causes, the warning a cut file prints, and the budget on the work of scans.
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -533,11 +536,11 @@ TEST_F(JpegTest, ErrorsCarryTheirCause) {
         {"empty", Write("empty.jpg", {}), "JPEG error #" + std::to_string(JERR_INPUT_EMPTY),
          "Empty input file", true},
         {"missing", dir.File("missing.jpg"), "Cannot open file " + dir.File("missing.jpg"),
-         "No such file or directory"},
-        {"a folder", folder, "Cannot open file " + folder, "Is a directory"},
+         std::strerror(ENOENT)},
+        {"a folder", folder, "Cannot open file " + folder, std::strerror(EISDIR)},
         // A regular file to the system whose reads fail.
         {"unreadable", "/proc/self/mem", "JPEG error #" + std::to_string(JERR_FILE_READ),
-         "Input/output error"},
+         std::strerror(EIO)},
     };
     for (const auto& c : cases) {
         TJPEGImage jpeg;
@@ -555,13 +558,12 @@ TEST_F(JpegTest, ErrorsCarryTheirCause) {
     }
 }
 
-// A file cut in its scan data draws what it holds and prints the library's first warning on
-// stderr, once, named by the program and the file; a whole file prints nothing.
-TEST_F(JpegTest, AWarningIsPrintedOnceWithTheProgramAndFile) {
-    host.SetExecutablePath("/opt/zenk/Salvek1");
+// A cut file decodes what it holds; a corrupt one may warn many times. The decode keeps the
+// library's first warning, a whole file none.
+TEST_F(JpegTest, ADecodeKeepsTheLibrarysFirstWarning) {
     std::vector<std::uint8_t> cut = EncodeJpeg(Noisy(640, 480));
     cut.resize(cut.size() / 2);
-    // Bytes of garbage before each of the markers after the frame: a warning each.
+    // Bytes of garbage before two of the markers after the frame: a warning each.
     std::vector<std::uint8_t> garbled = EncodeJpeg(Noisy(64, 64));
     const std::size_t tables = FindSegment(garbled, 0xC4);
     const std::size_t scan = FindSegment(garbled, 0xDA);
@@ -570,24 +572,40 @@ TEST_F(JpegTest, AWarningIsPrintedOnceWithTheProgramAndFile) {
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        std::string warning;  // "" for none
+        std::string warning;
     } cases[] = {
         {"whole", EncodeJpeg(Noisy(640, 480)), ""},
         {"cut", cut, "Premature end of JPEG file"},
         {"garbled", garbled, "Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"},
     };
     for (const auto& c : cases) {
-        const std::string path = Write(std::string(c.name) + ".jpg", c.bytes);
+        const RegularFile file = OpenRegularFile(Write("w.jpg", c.bytes));
+        const JpegPicture picture = DecodeJpeg(JpegInput(file), {}, {0, 0, 640, 480});
+        EXPECT_EQ(picture.warning, c.warning) << c.name;
+    }
+}
+
+// The first Draw of a file that warned prints the warning on stderr as one line, named by the
+// program and the file; later Draws and files without warnings print nothing.
+TEST_F(JpegTest, ADrawPrintsTheWarningOnceWithTheProgramAndFile) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build's stderr cannot be captured";
+#endif
+    host.SetExecutablePath("/opt/zenk/Salvek1");
+    std::vector<std::uint8_t> cut = EncodeJpeg(Noisy(640, 480));
+    cut.resize(cut.size() / 2);
+    const std::string cutPath = Write("cut.jpg", cut);
+    const std::string wholePath = Write("whole.jpg", EncodeJpeg(Noisy(640, 480)));
+    ::testing::internal::CaptureStderr();
+    for (const std::string& path : {cutPath, wholePath}) {
         TJPEGImage jpeg;
         BgrxCanvas canvas(640, 480);
-        ::testing::internal::CaptureStderr();
         jpeg.LoadFromFile(path);
         jpeg.Draw(canvas.canvas, 0, 0);
         jpeg.Draw(canvas.canvas, 0, 0);
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(printed, c.warning.empty() ? "" : "Salvek1: " + path + ": " + c.warning + "\n")
-            << c.name;
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Salvek1: " + cutPath + ": Premature end of JPEG file\n");
 }
 
 // Errors that lie in the file below the rows that land on the canvas, where a decode that
