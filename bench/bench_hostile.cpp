@@ -1,9 +1,10 @@
 // Loading hostile JPEG files. hostile_jpeg_vs_normal: a normal progressive 4096 x 4096 photo
 // loaded with TJPEGImage and drawn onto the game's 640 x 480 background, over the slowest of
 // hostile files of the same size loaded and drawn the same way (each fails or shows what its
-// few bytes hold): one scan repeated a hundred thousand times, and 1.7 KB of a
-// progressive 4:4:4 picture. The load of a hostile file should cost no more than a few tens of
-// normal loads.
+// few bytes hold): one scan repeated a hundred thousand times (a refinement of coefficients 1
+// to 63, or of coefficient 1 alone), a first DC scan of a bit a block repeated a hundred times
+// (3.2 MB), and 1.7 KB of a progressive 4:4:4 picture. The load of a hostile file should cost no
+// more than a few tens of normal loads.
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +70,8 @@ const std::vector<std::string>& HostileFiles() {
     static const std::vector<std::string> paths = {
         Made("scans.jpg", pictures::RepeatedScanJpeg(kSide, 100000)),
         Made("cut.jpg", CutProgressive()),
+        Made("narrow.jpg", pictures::RepeatedScanJpeg(kSide, 100000, {1, 1, true})),
+        Made("dc.jpg", pictures::RepeatedScanJpeg(kSide, 100, {0, 0, false})),
     };
     return paths;
 }
@@ -79,7 +82,7 @@ void BM_HostileJpeg(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NormalJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostileJpeg)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileJpeg)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The normal load's time over the slowest hostile one's, each paired in time. The hostile files
 // fail, so there are no pixels to compare.

@@ -1,7 +1,7 @@
-// Writes the JPEG fuzzer's seed corpus into the folder given: small pictures in colour and grey,
-// baseline and progressive, of sizes that fill the canvas only in part and that cross it, so
-// that mutations start from files the decoder reads to the end; and a progressive file of one
-// scan repeated past the limit on scans, small enough to replay quickly.
+// Writes the JPEG fuzzer's seed corpus into the folder given: small pictures in colour, grey
+// and printer's inks (CMYK, YCCK), baseline and progressive, of sizes that fill the canvas only in
+// part and that cross it, so that mutations start from files the decoder reads to the end; and a
+// progressive file of one scan repeated past the limit on scans, small enough to replay quickly.
 
 #include <cstdio>
 #include <string>
@@ -12,6 +12,7 @@
 
 namespace {
 
+using zenk::pictures::JpegInks;
 using zenk::pictures::JpegOptions;
 using zenk::pictures::RgbImage;
 
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
         // Wider than the canvas, so only a part of each row is kept.
         {700, 2, {.quality = 30}},
         {660, 3, {.quality = 30, .progressive = true}},
+        // Printer's inks, which the loader turns into colours itself.
+        {16, 16, {.inks = JpegInks::Cmyk}},
+        {24, 16, {.progressive = true, .inks = JpegInks::AdobeCmyk}},
+        {33, 17, {.quality = 75, .inks = JpegInks::AdobeYcck}},
     };
     int n = 0;
     const auto write = [&](const std::vector<std::uint8_t>& bytes) {

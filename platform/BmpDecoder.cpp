@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/SysUtils.h"
 
@@ -28,8 +30,11 @@ using Bytes = std::span<const std::uint8_t>;
 std::uint32_t U16(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8; }
 std::uint32_t U32(const std::uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
-void NeedBytes(Bytes file, std::uint64_t count) {
-    if (file.size() < count) throw EReadError();
+// `what` names the part of the file that ends at byte `count`.
+void NeedBytes(Bytes file, std::uint64_t count, const char* what) {
+    if (file.size() < count)
+        throw EReadError("The file holds " + std::to_string(file.size()) + " bytes; its " + what +
+                         " needs " + std::to_string(count));
 }
 
 // What the headers say, checked against each other and against the file's length.
@@ -69,7 +74,9 @@ bool ValidCompression(std::uint32_t compression, std::uint32_t bits) {
 // Before anything is allocated: the bound that BmpDecoder.h promises.
 void CheckSize(std::int64_t width, std::int64_t height) {
     if (width > kMaxBmpSide || height > kMaxBmpSide || width * height > kMaxBmpPixels)
-        throw EInvalidGraphic("Bitmap image is too large");
+        throw EInvalidGraphic::TooLarge(std::to_string(width) + " x " + std::to_string(height) +
+                                        " pixels; at most " + std::to_string(kMaxBmpSide) +
+                                        " a side and " + std::to_string(kMaxBmpPixels) + " in all");
 }
 
 std::array<std::uint32_t, 3> DefaultMasks(std::uint32_t bits) {
@@ -84,18 +91,25 @@ void ReadMasks(Bytes file, std::uint32_t headerBytes, Header& h) {
     if (h.compression != kBitFields) return;
     const std::uint8_t* masks = file.data() + kFileHeaderBytes + kInfoHeaderBytes;
     if (headerBytes < kMaskedHeaderBytes) {
-        NeedBytes(file, h.tableStart + kMaskBytes);
+        NeedBytes(file, h.tableStart + kMaskBytes, "colour masks");
         masks = file.data() + h.tableStart;
         h.tableStart += kMaskBytes;
     }
     h.masks = {U32(masks), U32(masks + 4), U32(masks + 8)};
 }
 
+std::string NotABitmap(Bytes file) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Not a bitmap file: starts with 0x%02x 0x%02x", file[0],
+                  file[1]);
+    return text;
+}
+
 // Reads and checks the file header, the core or info header and the masks.
 Header ReadHeaders(Bytes file) {
-    NeedBytes(file, kFileHeaderBytes);
-    if (file[0] != 'B' || file[1] != 'M') throw EInvalidGraphic();
-    NeedBytes(file, kFileHeaderBytes + 4);
+    NeedBytes(file, kFileHeaderBytes, "file header");
+    if (file[0] != 'B' || file[1] != 'M') throw EInvalidGraphic(NotABitmap(file));
+    NeedBytes(file, kFileHeaderBytes + 4, "header length");
     const std::uint8_t* info = file.data() + kFileHeaderBytes;
     const std::uint32_t headerBytes = U32(info);
     Header h;
@@ -103,14 +117,14 @@ Header ReadHeaders(Bytes file) {
     std::int64_t height = 0;
     std::uint32_t planes = 0;
     if (headerBytes == kCoreHeaderBytes) {
-        NeedBytes(file, kFileHeaderBytes + kCoreHeaderBytes);
+        NeedBytes(file, kFileHeaderBytes + kCoreHeaderBytes, "core header");
         width = U16(info + 4);
         height = U16(info + 6);
         planes = U16(info + 8);
         h.bitsPerPixel = U16(info + 10);
         h.entryBytes = 3;
     } else if (headerBytes >= kInfoHeaderBytes) {
-        NeedBytes(file, kFileHeaderBytes + headerBytes);
+        NeedBytes(file, kFileHeaderBytes + headerBytes, "info header");
         width = static_cast<std::int32_t>(U32(info + 4));
         height = static_cast<std::int32_t>(U32(info + 8));
         planes = U16(info + 12);
@@ -118,11 +132,13 @@ Header ReadHeaders(Bytes file) {
         h.compression = U32(info + 16);
         h.coloursUsed = U32(info + 32);
     } else {
-        throw EInvalidGraphic();
+        throw EInvalidGraphic("A header of " + std::to_string(headerBytes) + " bytes");
     }
-    if (planes != 1 || !ValidDepth(h.bitsPerPixel) ||
-        !ValidCompression(h.compression, h.bitsPerPixel) || width < 0)
-        throw EInvalidGraphic();
+    if (planes != 1) throw EInvalidGraphic(std::to_string(planes) + " colour planes");
+    if (!ValidDepth(h.bitsPerPixel) || !ValidCompression(h.compression, h.bitsPerPixel))
+        throw EInvalidGraphic("Compression " + std::to_string(h.compression) + " at " +
+                              std::to_string(h.bitsPerPixel) + " bits a pixel");
+    if (width < 0) throw EInvalidGraphic("A width of " + std::to_string(width));
     h.topDown = height < 0;
     height = h.topDown ? -height : height;
     CheckSize(width, height);
@@ -145,7 +161,7 @@ void PlaceTable(Bytes file, Header& h) {
             h.colours = (h.pixelStart - h.tableStart) / h.entryBytes;
     }
     const std::uint64_t tableEnd = h.tableStart + h.colours * h.entryBytes;
-    NeedBytes(file, tableEnd);
+    NeedBytes(file, tableEnd, "colour table");
     h.pixelStart = std::max(h.pixelStart, tableEnd);
 }
 

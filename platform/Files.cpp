@@ -14,8 +14,9 @@ constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
 }  // namespace
 
 RegularFile OpenRegularFile(const std::string& path) {
-    RegularFile file = RegularFile::Open(path);
-    if (!file.IsOpen()) throw EFOpenError(path);
+    std::string whyNot;
+    RegularFile file = RegularFile::Open(path, &whyNot);
+    if (!file.IsOpen()) throw EFOpenError(path, whyNot);
     return file;
 }
 
@@ -29,14 +30,15 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t lim
     std::vector<std::uint8_t> bytes(
         static_cast<std::size_t>(std::min<std::uint64_t>(sized ? *size : kFirstChunk, limit)));
     std::size_t filled = 0;
+    std::string whyNot;
     for (;;) {
         if (filled == bytes.size()) {
             if (sized || bytes.size() == limit) break;
             bytes.resize(std::min(bytes.size() * 2, limit));
         }
         const std::optional<std::size_t> got =
-            file.ReadAt(filled, std::span(bytes).subspan(filled));
-        if (!got) throw EFOpenError(path);
+            file.ReadAt(filled, std::span(bytes).subspan(filled), &whyNot);
+        if (!got) throw EFOpenError(path, whyNot);
         if (*got == 0) break;
         filled += *got;
     }

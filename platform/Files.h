@@ -13,7 +13,7 @@
 namespace zenk {
 
 // A regular file opened for reading. Throws EFOpenError("Cannot open file <path>") when the
-// path cannot be opened or names anything but a regular file.
+// path cannot be opened or names anything but a regular file, the system's reason its cause.
 [[nodiscard]] RegularFile OpenRegularFile(const std::string& path);
 
 // The first `limit` bytes of a regular file (all of it when shorter). A file that the kernel

@@ -1,5 +1,7 @@
 #include "platform/Graphics.h"
 
+#include <string>
+
 #include "display/Palette.h"
 #include "platform/BmpDecoder.h"
 #include "platform/Files.h"
@@ -30,7 +32,8 @@ void TBitmap::Adopt(std::vector<std::uint8_t> pixels, std::int32_t width, std::i
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
     if (width < 0 || height < 0 || std::int64_t{width} * height > kMaxSizedPixels)
-        throw EInvalidGraphic("Bitmap image is too large");
+        throw EInvalidGraphic::TooLarge("A size of " + std::to_string(width) + " x " +
+                                        std::to_string(height));
     palette_ = DisplayPalette();
     Adopt(std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, kPaletteWhite), width,
           height, PixelLayout::Indexed8);

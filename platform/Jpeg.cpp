@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 #include <version>
 
@@ -23,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/Halftone.h"
 #include "platform/SysUtils.h"
+#include "platform/System.h"
 
 namespace zenk {
 
@@ -53,6 +55,7 @@ std::unique_ptr<T[]> UnsetArray(std::size_t count) {
 struct ErrorTrap {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
+    char warning[JMSG_LENGTH_MAX] = {};  // the first warning's text, "" while there is none
 };
 
 [[noreturn]] void JumpOnError(j_common_ptr common) {
@@ -66,8 +69,17 @@ struct ErrorTrap {
     std::abort();  // error_exit does not return
 }
 
-// Warnings (a file that ends early, a corrupt marker) and trace messages are not reported.
-void IgnoreMessage(j_common_ptr, int) {}
+// Of the warnings (a file that ends early, a corrupt marker) the first is kept: a corrupt file
+// may warn thousands of times. Trace messages are not reported.
+void KeepFirstWarning(j_common_ptr common, int level) {
+    char* const warning = reinterpret_cast<ErrorTrap*>(common->err)->warning;
+    if (level < 0 && warning[0] == '\0') (*common->err->format_message)(common, warning);
+}
+
+void Warn(j_common_ptr common, int code) {
+    common->err->msg_code = code;
+    (*common->err->emit_message)(common, -1);
+}
 
 // The library's source of bytes: the input's bytes as they are, or the file's read a chunk at
 // a time. Past the end it hands out an end marker, as the library's own sources do, and
@@ -78,6 +90,7 @@ struct Source {
     std::uint64_t offset = 0;  // of the next byte to hand out
     bool ended = false;
     std::unique_ptr<JOCTET[]> chunk;  // for a file
+    std::string readError;            // the system's reason when reading the file failed
 
     explicit Source(const JpegInput& from) : input(from) {
         if (input.File() != nullptr) chunk = UnsetArray<JOCTET>(kReadChunk);
@@ -95,8 +108,8 @@ std::size_t NextBytes(j_decompress_ptr cinfo, Source& source) {
         source.offset = bytes.size();
         return bytes.size() - at;
     }
-    const std::optional<std::size_t> got =
-        source.input.File()->ReadAt(source.offset, {source.chunk.get(), kReadChunk});
+    const std::optional<std::size_t> got = source.input.File()->ReadAt(
+        source.offset, {source.chunk.get(), kReadChunk}, &source.readError);
     if (!got) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
     source.manager.next_input_byte = source.chunk.get();
     source.offset += *got;
@@ -112,6 +125,8 @@ boolean FillSource(j_decompress_ptr cinfo) {
     source.manager.bytes_in_buffer = NextBytes(cinfo, source);
     if (source.manager.bytes_in_buffer > 0) return TRUE;
     if (atStart) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);
+    // As the library's own sources do, it warns of the early end before the end marker.
+    Warn(reinterpret_cast<j_common_ptr>(cinfo), JWRN_JPEG_EOF);
     source.ended = true;
     source.manager.next_input_byte = kEnd;
     source.manager.bytes_in_buffer = sizeof kEnd;
@@ -134,12 +149,12 @@ void SkipSource(j_decompress_ptr cinfo, long count) {
 
 void EndSource(j_decompress_ptr) {}
 
-// Counts the blocks that the scans of a file with more than one visit, as the library starts
-// each scan; past the limit the decode fails.
+// Adds up the work of the scans of a file with more than one, as the library starts each;
+// past the budget the decode fails.
 struct ScanLimit {
     jpeg_progress_mgr manager{};
     int scan = 0;
-    std::uint64_t visits = 0;
+    std::uint64_t work = 0;
 };
 
 std::uint64_t Blocks(const jpeg_component_info& component) {
@@ -153,8 +168,13 @@ void CountScans(j_common_ptr common) {
     limit.scan = cinfo->input_scan_number;
     std::uint64_t pictureBlocks = 0;
     for (int i = 0; i < cinfo->num_components; ++i) pictureBlocks += Blocks(cinfo->comp_info[i]);
-    for (int i = 0; i < cinfo->comps_in_scan; ++i) limit.visits += Blocks(*cinfo->cur_comp_info[i]);
-    if (limit.visits > kMaxJpegPasses * pictureBlocks)
+    // The library has checked a progressive scan's band by now; a sequential scan decodes all
+    // of each block whatever its header says.
+    const int band = cinfo->progressive_mode != FALSE ? cinfo->Se - cinfo->Ss + 1 : DCTSIZE2;
+    const std::uint64_t blockWork = static_cast<std::uint64_t>(band) + kJpegBlockVisitWork;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i)
+        limit.work += Blocks(*cinfo->cur_comp_info[i]) * blockWork;
+    if (limit.work > kMaxJpegScanWork * pictureBlocks)
         Fail(common, JERR_BAD_SCAN_SCRIPT, limit.scan);
 }
 
@@ -173,7 +193,7 @@ public:
     explicit Decompressor(const JpegInput& input) : source_(input) {
         state_.cinfo.err = jpeg_std_error(&trap_.manager);
         trap_.manager.error_exit = &JumpOnError;
-        trap_.manager.emit_message = &IgnoreMessage;
+        trap_.manager.emit_message = &KeepFirstWarning;
         source_.manager.init_source = &StartSource;
         source_.manager.fill_input_buffer = &FillSource;
         source_.manager.skip_input_data = &SkipSource;
@@ -188,15 +208,22 @@ public:
         });
     }
 
-    // Calls body(cinfo); a library error inside it throws EJPEG with the message number.
-    // The body must hold nothing with a destructor, since an error jumps out of it.
+    // Calls body(cinfo); a library error inside it throws EJPEG with the message number, and
+    // as its cause the system's reason for a failed read, else the library's words. The body
+    // must hold nothing with a destructor, since an error jumps out of it.
     template <typename Body>
     void Run(Body&& body) {
-        if (setjmp(trap_.jump) != 0) throw EJPEG(trap_.manager.msg_code);
+        if (setjmp(trap_.jump) != 0) {
+            char words[JMSG_LENGTH_MAX] = {};
+            (*trap_.manager.format_message)(reinterpret_cast<j_common_ptr>(&state_.cinfo), words);
+            throw EJPEG(trap_.manager.msg_code,
+                        source_.readError.empty() ? std::string(words) : source_.readError);
+        }
         body(&state_.cinfo);
     }
 
     [[nodiscard]] jpeg_decompress_struct& Info() { return state_.cinfo; }
+    [[nodiscard]] std::string FirstWarning() const { return trap_.warning; }
     // Whether the library has read all there is: past the data's end, or up to the end
     // marker. A scan that has run into the end marker fills its remaining blocks with zeros
     // and reads nothing more.
@@ -218,10 +245,21 @@ JpegSpan VisiblePart(std::int64_t at, std::int64_t size, std::int64_t canvasSize
     return {begin, std::clamp<std::int64_t>(canvasSize - at, begin, size)};
 }
 
+// A file of printer's inks, which the library puts out only as CMYK (converting YCCK itself).
+bool OfInks(const jpeg_decompress_struct& cinfo) {
+    return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+}
+
 void ChooseOutput(jpeg_decompress_struct& cinfo, const JpegOutput& output) {
     if (output.fast) {
         cinfo.dct_method = JDCT_IFAST;
         cinfo.do_fancy_upsampling = FALSE;
+    }
+    // Inks come out as four bytes a pixel, made colours in place (InksToBgrx); the library's
+    // quantizers take only its own RGB, so inks stay 24-bit colour, halftoned like any other.
+    if (OfInks(cinfo)) {
+        cinfo.out_color_space = JCS_CMYK;
+        return;
     }
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool quantize = grey || output.colours == JpegColours::Quantized;
@@ -387,6 +425,24 @@ void PassRows(j_decompress_ptr cinfo, JDIMENSION end, JSAMPROW row) {
     while (cinfo->output_scanline < end) jpeg_read_scanlines(cinfo, &row, 1);
 }
 
+// Turns `count` pixels of inks (cyan, magenta, yellow, black) into blue, green, red and a spare
+// 0, in place: each channel is the light that its ink and the black let through. Adobe's files
+// store 255 - ink, the light itself.
+void InksToBgrx(std::uint8_t* pixels, std::int64_t count, bool adobe) {
+    const unsigned flip = adobe ? 0 : 255;
+    for (std::int64_t i = 0; i < count; ++i, pixels += 4) {
+        const unsigned black = flip ^ pixels[3];
+        const auto light = [&](int ink) {
+            return static_cast<std::uint8_t>(((flip ^ pixels[ink]) * black + 127) / 255);
+        };
+        const std::uint8_t red = light(0);
+        pixels[0] = light(2);
+        pixels[1] = light(1);
+        pixels[2] = red;
+        pixels[3] = 0;
+    }
+}
+
 // Reads the kept rows into the kept picture (straight into it when the library puts out just
 // the kept columns), passing the rows above them.
 void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
@@ -398,12 +454,14 @@ void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
                                     static_cast<std::size_t>(decoded.SampleBytes());
     const bool whole = decoded.columns.begin == firstColumn &&
                        decoded.columns.Size() == std::int64_t{cinfo->output_width};
+    const bool inks = cinfo->out_color_space == JCS_CMYK;
     std::uint8_t* target = decoded.samples.get();
     std::int64_t told = 0;  // kept rows handed to rowsDecoded
     while (cinfo->output_scanline < decoded.rows.end) {
         JSAMPROW into = whole ? target : row;
         jpeg_read_scanlines(cinfo, &into, 1);
         if (!whole) std::memcpy(target, kept, keptBytes);
+        if (inks) InksToBgrx(target, decoded.columns.Size(), cinfo->saw_Adobe_marker != FALSE);
         target += keptBytes;
         const std::int64_t done = cinfo->output_scanline - decoded.rows.begin;
         if (rowsDecoded && (done - told == kRowsTold || done == decoded.rows.Size())) {
@@ -431,6 +489,14 @@ void ReadToTheEnd(Decompressor& jpeg, JSAMPROW row) {
     if (jpeg.ReadAll()) return;
     PassRows(cinfo, cinfo->output_height, row);
     jpeg_finish_decompress(cinfo);
+}
+
+// One line on stderr, "<program>: <file>: <warning>", as command-line tools report.
+void TellWarning(const std::string& fileName, const std::string& warning) {
+    if (warning.empty()) return;
+    const std::string program = ParamStr(0);
+    std::fprintf(stderr, "%s: %s: %s\n", program.substr(ExtractFilePath(program).size()).c_str(),
+                 fileName.c_str(), warning.c_str());
 }
 
 }  // namespace
@@ -471,6 +537,7 @@ JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const J
         ReadKeptRows(c, row.data(), firstColumn, decoded, rowsDecoded);
         ReadToTheEnd(jpeg, row.data());
     });
+    decoded.warning = jpeg.FirstWarning();
     return decoded;
 }
 
@@ -481,6 +548,7 @@ void TJPEGImage::LoadFromFile(const std::string& fileName) {
     RegularFile file = OpenRegularFile(fileName);
     const JpegSize size = ReadJpegSize(JpegInput(file));
     file_ = std::move(file);
+    fileName_ = fileName;
     width_ = size.width;
     height_ = size.height;
     decoded_.reset();
@@ -517,6 +585,7 @@ void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
             throw;
         }
         file_ = {};
+        TellWarning(fileName_, decoded_->warning);
         return;
     }
     Painter(*decoded_, dc, x, y).Paint({0, decoded_->rows.Size()});

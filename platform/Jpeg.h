@@ -2,10 +2,12 @@
 // JPEG pictures on libjpeg: DecodeJpeg, a function from a file's bytes to the part of the
 // picture that lands on a canvas, and TJPEGImage, which loads a file (checking its header) and
 // decodes it at its first Draw, once, with the library's defaults. Colour files become 24-bit
-// colour on a desktop of more than 8 bits a pixel at start-up, else at most 236 colours; grey
-// files at most 236 grey levels; an 8-bit canvas gets 24-bit colour halftoned into the palette.
-// Errors are EJPEG with the library's message number; warnings are ignored, so a file that ends
-// early decodes as the library does. Timings of the limits below: bench/README.md.
+// colour on a desktop of more than 8 bits a pixel at start-up, else at most 236 colours; files
+// of printer's inks (CMYK, YCCK) always 24-bit colour; grey files at most 236 grey levels; an
+// 8-bit canvas gets 24-bit colour halftoned into the palette.
+// Errors are EJPEG with the library's message number, its words as the cause. Warnings change
+// nothing, so a file that ends early decodes as the library does; a Draw prints the first one
+// on stderr. Timings of the limits below: bench/README.md.
 
 #include <array>
 #include <cstdint>
@@ -23,10 +25,12 @@ namespace zenk {
 // quantizer's picture): 8192 x 8192 progressive 4:4:4 for an 8-bit desktop needs 576 MiB, so a
 // load stays below 1 GiB. Past it: JERR_NO_BACKING_STORE (#49). Sequential files need none.
 inline constexpr long kMaxJpegLibraryMemory = 640L << 20;
-// Visits of each 8 x 8 block by the scans, on average: a refinement scan of a few bytes still
-// walks every block, so a count of scans cannot bound the time; libjpeg's own script makes 4.7
-// to 6. Past it: JERR_BAD_SCAN_SCRIPT (#19). A sequential file's one scan is not limited.
-inline constexpr std::uint64_t kMaxJpegPasses = 12;
+// A scan's cost for each block it visits beyond its band's coefficients: the walk, which a scan
+// of a few bytes makes all the same (a refinement's costs what 32 coefficients do).
+inline constexpr std::uint64_t kJpegBlockVisitWork = 32;
+// Scan work per block of the picture for a file of several scans, past it JERR_BAD_SCAN_SCRIPT
+// (#19): libjpeg's script needs 340, a scan per Y coefficient 1450, 44 scans a bit at a time 1408.
+inline constexpr std::uint64_t kMaxJpegScanWork = 2048;
 
 // Where a JPEG file's bytes come from: bytes in memory, or a regular file read from its start
 // (the file stays its owner's, and must outlive the decode). A file is read 64 KiB at a time,
@@ -60,7 +64,8 @@ struct JpegSpan {
 };
 
 // What the decode makes of a colour file: 24-bit colour, or at most 236 colours from the
-// two-pass quantizer. A greyscale file always comes out as at most 236 grey levels.
+// two-pass quantizer. A greyscale file always comes out as at most 236 grey levels, a file of
+// inks (CMYK, YCCK) always as 24-bit colour.
 enum class JpegColours { TrueColour, Quantized };
 
 struct JpegOutput {
@@ -85,6 +90,7 @@ struct JpegPicture {
     bool indexed = false;
     std::unique_ptr<std::uint8_t[]> samples;   // rows top-down, SampleBytes() a pixel
     std::array<std::uint32_t, 256> colours{};  // 0x00RRGGBB, when indexed
+    std::string warning;                       // the library's first warning, "" for none
 
     [[nodiscard]] int SampleBytes() const { return indexed ? 1 : 4; }
     [[nodiscard]] std::size_t RowBytes() const {
@@ -122,12 +128,14 @@ public:
     // Accepted and ignored: a picture is shown once it is whole, never pass by pass.
     void SetProgressiveDisplay(bool /*progressive*/) {}
     // Decodes at the first call (EJPEG on bad data) onto the canvas, cut to it, painting rows
-    // as they come; if the decode fails, the canvas gets back what it had. Later calls copy
-    // what the first kept.
+    // as they come; if the decode fails, the canvas gets back what it had. A decode that
+    // warned prints "<program>: <file>: <warning>" on stderr. Later calls copy what the first
+    // kept.
     void Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) override;
 
 private:
     RegularFile file_;
+    std::string fileName_;  // as loaded, for the warning
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;

@@ -1,5 +1,6 @@
 #pragma once
-// The platform's exception classes. Each carries the message that the default error box shows.
+// The platform's exception classes. Each carries the message that the default error box shows
+// and, where the code that failed knew it, the cause in words, for a reader who wants more.
 
 #include <stdexcept>
 #include <string>
@@ -8,33 +9,52 @@ namespace zenk {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, const std::string& cause = {})
+        : std::runtime_error(message), cause_(cause) {}
     [[nodiscard]] std::string Message() const { return what(); }
+    // Why, in words ("No such file or directory"); empty when nothing more is known.
+    [[nodiscard]] std::string Cause() const { return cause_.what(); }
+
+private:
+    // A runtime_error holds its text so that copying it cannot throw, as an exception's copy
+    // must not.
+    std::runtime_error cause_;
 };
 
-// A file that cannot be opened: "Cannot open file <path>".
+// A file that cannot be opened: "Cannot open file <path>", the system's reason as the cause.
 class EFOpenError : public Exception {
 public:
-    explicit EFOpenError(const std::string& fileName) : Exception("Cannot open file " + fileName) {}
+    explicit EFOpenError(const std::string& fileName, const std::string& cause = {})
+        : Exception("Cannot open file " + fileName, cause) {}
 };
 
 // A file shorter than its headers say: "Stream read error".
 class EReadError : public Exception {
 public:
-    EReadError() : Exception("Stream read error") {}
+    explicit EReadError(const std::string& cause = {}) : Exception("Stream read error", cause) {}
 };
 
-// A picture the loader does not accept; "Bitmap image is not valid" unless told otherwise.
+// A picture the loader does not accept: "Bitmap image is not valid", or TooLarge's message.
 class EInvalidGraphic : public Exception {
 public:
-    EInvalidGraphic() : Exception("Bitmap image is not valid") {}
-    explicit EInvalidGraphic(const std::string& message) : Exception(message) {}
+    explicit EInvalidGraphic(const std::string& cause = {})
+        : Exception("Bitmap image is not valid", cause) {}
+    // "Bitmap image is too large": more pixels than a bitmap may have.
+    [[nodiscard]] static EInvalidGraphic TooLarge(const std::string& cause) {
+        return EInvalidGraphic("Bitmap image is too large", cause);
+    }
+
+private:
+    EInvalidGraphic(const std::string& message, const std::string& cause)
+        : Exception(message, cause) {}
 };
 
-// The JPEG decoder's failure, by the library's message number: "JPEG error #<n>".
+// The JPEG decoder's failure, by the library's message number: "JPEG error #<n>", the
+// library's own words for it as the cause.
 class EJPEG : public Exception {
 public:
-    explicit EJPEG(int code) : Exception("JPEG error #" + std::to_string(code)), code_(code) {}
+    explicit EJPEG(int code, const std::string& cause = {})
+        : Exception("JPEG error #" + std::to_string(code), cause), code_(code) {}
     [[nodiscard]] int Code() const { return code_; }
 
 private:

@@ -16,8 +16,9 @@ class RegularFile {
 public:
     // The file the path names, or one that is not open when the path cannot be opened or names
     // anything but a regular file. Nothing else is opened, since opening a device can already
-    // act, and opening never waits (as it would on a FIFO without a writer).
-    [[nodiscard]] static RegularFile Open(const std::string& path);
+    // act, and opening never waits (as it would on a FIFO without a writer). When not open,
+    // *whyNot (if given) gets the system's reason, or "Not a regular file".
+    [[nodiscard]] static RegularFile Open(const std::string& path, std::string* whyNot = nullptr);
 
     RegularFile() = default;
     ~RegularFile();
@@ -31,9 +32,11 @@ public:
     // kernel's own (under /proc) says 0 and may still hold bytes.
     [[nodiscard]] std::optional<std::uint64_t> Size() const;
     // Reads up to into.size() bytes from `offset`: how many came, 0 past the end, nullopt when
-    // reading failed. The file's position is not used, so reads may come in any order.
+    // reading failed, with the system's reason in *whyNot if given. The file's position is not
+    // used, so reads may come in any order.
     [[nodiscard]] std::optional<std::size_t> ReadAt(std::uint64_t offset,
-                                                    std::span<std::uint8_t> into) const;
+                                                    std::span<std::uint8_t> into,
+                                                    std::string* whyNot = nullptr) const;
 
 private:
     static constexpr std::intptr_t kNone = -1;

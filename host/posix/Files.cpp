@@ -39,21 +39,32 @@ int WriteAndClose(int fd, std::span<const std::uint8_t> bytes) {
     return error;
 }
 
-bool IsRegular(int fd) {
-    struct stat status {};
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+// "" for a regular file, else why it is not one.
+std::string NotRegular(int statResult, const struct stat& status) {
+    if (statResult != 0) return std::strerror(errno);
+    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    return S_ISREG(status.st_mode) ? "" : "Not a regular file";
+}
+
+// Returns a file that is not open, saying why when asked.
+RegularFile Refused(std::string reason, std::string* whyNot) {
+    if (whyNot != nullptr) *whyNot = std::move(reason);
+    return {};
 }
 
 }  // namespace
 
-RegularFile RegularFile::Open(const std::string& path) {
+RegularFile RegularFile::Open(const std::string& path, std::string* whyNot) {
     // What the path names is looked at first. It may change before the open, so the open file
     // is looked at again; O_NONBLOCK keeps a FIFO put there meanwhile from blocking the open,
     // and on a regular file reads still wait for the disk, as they should.
-    struct stat named {};
-    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
+    struct stat status {};
+    std::string reason = NotRegular(stat(path.c_str(), &status), status);
+    if (!reason.empty()) return Refused(std::move(reason), whyNot);
     RegularFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.IsOpen() && !IsRegular(static_cast<int>(file.handle_))) return {};
+    if (!file.IsOpen()) return Refused(std::strerror(errno), whyNot);
+    reason = NotRegular(fstat(static_cast<int>(file.handle_), &status), status);
+    if (!reason.empty()) return Refused(std::move(reason), whyNot);
     return file;
 }
 
@@ -78,13 +89,15 @@ std::optional<std::uint64_t> RegularFile::Size() const {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::optional<std::size_t> RegularFile::ReadAt(std::uint64_t offset,
-                                               std::span<std::uint8_t> into) const {
+std::optional<std::size_t> RegularFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into,
+                                               std::string* whyNot) const {
     for (;;) {
         const ssize_t got =
             pread(static_cast<int>(handle_), into.data(), into.size(), static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return std::nullopt;
+        if (errno == EINTR) continue;
+        if (whyNot != nullptr) *whyNot = std::strerror(errno);
+        return std::nullopt;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
+#include "tests/platform/ImageMagick.h"
 #include "tools/pictures/BmpWriter.h"
 
 namespace zenk::testing {
@@ -579,16 +580,6 @@ TEST(BmpDecoderTest, PlainThirtyTwoBitPixelsDropTheirFourthByte) {
 }
 
 // ---- Cross-check against ImageMagick ----
-
-bool HaveImageMagick() {
-    std::FILE* pipe = popen("convert -version 2>/dev/null", "r");
-    if (pipe == nullptr) return false;
-    char line[256] = {};
-    const bool found = std::fgets(line, sizeof line, pipe) != nullptr &&
-                       std::string(line).find("ImageMagick") != std::string::npos;
-    pclose(pipe);
-    return found;
-}
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

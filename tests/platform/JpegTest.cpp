@@ -1,8 +1,13 @@
 // TJPEGImage: what lands on the canvas for each kind of file and desktop depth, that nothing
-// beyond the picture is touched, and the errors of missing, empty, bad, cut and huge files.
+// beyond the picture is touched, the errors of missing, empty, bad, cut and huge files with their
+// causes, the warning a cut file prints, and the budget on the work of scans.
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -24,12 +29,15 @@
 #include "platform/Jpeg.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
+#include "tests/platform/ImageMagick.h"
+#include "tools/pictures/BmpWriter.h"
 #include "tools/pictures/JpegWriter.h"
 
 namespace zenk::testing {
 namespace {
 
 using pictures::EncodeJpeg;
+using pictures::JpegInks;
 using pictures::JpegOptions;
 using pictures::RgbImage;
 
@@ -208,6 +216,17 @@ const LookCase kLookCases[] = {
     {"quantized", 800, 600, {}, 8, TJPEGPerformance::jpBestQuality, 40},
     {"grey", 640, 480, {90, false, true}, 32, TJPEGPerformance::jpBestQuality, 6},
     {"grey8", 320, 240, {90, true, true}, 8, TJPEGPerformance::jpBestQuality, 6},
+    {"cmyk", 640, 480, {.inks = JpegInks::Cmyk}, 32, TJPEGPerformance::jpBestQuality, 6},
+    {"adobeCmyk",
+     333,
+     217,
+     {.progressive = true, .inks = JpegInks::AdobeCmyk},
+     32,
+     TJPEGPerformance::jpBestQuality,
+     6},
+    {"ycck", 800, 600, {.inks = JpegInks::AdobeYcck}, 32, TJPEGPerformance::jpBestSpeed, 8},
+    // The library's quantizers take only its RGB: inks stay 24-bit colour, halftoned.
+    {"ycck8", 640, 480, {.inks = JpegInks::AdobeYcck}, 8, TJPEGPerformance::jpBestQuality, 6},
 };
 
 class JpegLookTest : public JpegTest, public ::testing::WithParamInterface<LookCase> {};
@@ -493,6 +512,102 @@ std::vector<std::uint8_t> Inserted(std::vector<std::uint8_t> file, std::ptrdiff_
     return file;
 }
 
+// Each failure keeps its message and carries its cause in words: the library's for a bad file,
+// the system's for a file that cannot be opened or read.
+TEST_F(JpegTest, ErrorsCarryTheirCause) {
+    std::vector<std::uint8_t> twelveBits = EncodeJpeg(Blocks(64, 64));
+    twelveBits[FindSegment(twelveBits, 0xC0) + 4] = 12;
+    const std::vector<std::uint8_t> good = EncodeJpeg(Blocks(64, 64));
+    const std::string folder = dir.File("folder.jpg");
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string message;
+        std::string cause;
+        bool atDraw = false;
+    } cases[] = {
+        {"a bitmap renamed", Write("bmp.jpg", pictures::EncodeBmp24(Blocks(8, 8))),
+         "JPEG error #" + std::to_string(JERR_NO_SOI), "Not a JPEG file: starts with 0x42 0x4d"},
+        {"12 bits a sample", Write("12.jpg", twelveBits),
+         "JPEG error #" + std::to_string(JERR_BAD_PRECISION), "Unsupported JPEG data precision 12"},
+        {"cut in the header", Write("cut.jpg", {good.begin(), good.begin() + 40}),
+         "JPEG error #" + std::to_string(JERR_NO_IMAGE), "JPEG datastream contains no image"},
+        {"empty", Write("empty.jpg", {}), "JPEG error #" + std::to_string(JERR_INPUT_EMPTY),
+         "Empty input file", true},
+        {"missing", dir.File("missing.jpg"), "Cannot open file " + dir.File("missing.jpg"),
+         std::strerror(ENOENT)},
+        {"a folder", folder, "Cannot open file " + folder, std::strerror(EISDIR)},
+        // A regular file to the system whose reads fail.
+        {"unreadable", "/proc/self/mem", "JPEG error #" + std::to_string(JERR_FILE_READ),
+         std::strerror(EIO)},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage jpeg;
+        TBitmap bitmap;
+        bitmap.SetSize(64, 64);
+        try {
+            jpeg.LoadFromFile(c.path);
+            EXPECT_TRUE(c.atDraw) << c.name << ": loaded";
+            jpeg.Draw(*bitmap.Canvas(), 0, 0);
+            ADD_FAILURE() << c.name << ": drawn";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.message) << c.name;
+            EXPECT_EQ(error.Cause(), c.cause) << c.name;
+        }
+    }
+}
+
+// A cut file decodes what it holds; a corrupt one may warn many times. The decode keeps the
+// library's first warning, a whole file none.
+TEST_F(JpegTest, ADecodeKeepsTheLibrarysFirstWarning) {
+    std::vector<std::uint8_t> cut = EncodeJpeg(Noisy(640, 480));
+    cut.resize(cut.size() / 2);
+    // Bytes of garbage before two of the markers after the frame: a warning each.
+    std::vector<std::uint8_t> garbled = EncodeJpeg(Noisy(64, 64));
+    const std::size_t tables = FindSegment(garbled, 0xC4);
+    const std::size_t scan = FindSegment(garbled, 0xDA);
+    garbled = Inserted(Inserted(garbled, static_cast<std::ptrdiff_t>(scan), {1, 2, 3, 4}),
+                       static_cast<std::ptrdiff_t>(tables), {1, 2, 3});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string warning;
+    } cases[] = {
+        {"whole", EncodeJpeg(Noisy(640, 480)), ""},
+        {"cut", cut, "Premature end of JPEG file"},
+        {"garbled", garbled, "Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"},
+    };
+    for (const auto& c : cases) {
+        const RegularFile file = OpenRegularFile(Write("w.jpg", c.bytes));
+        const JpegPicture picture = DecodeJpeg(JpegInput(file), {}, {0, 0, 640, 480});
+        EXPECT_EQ(picture.warning, c.warning) << c.name;
+    }
+}
+
+// The first Draw of a file that warned prints the warning on stderr as one line, named by the
+// program and the file; later Draws and files without warnings print nothing.
+TEST_F(JpegTest, ADrawPrintsTheWarningOnceWithTheProgramAndFile) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the browser build's stderr cannot be captured";
+#endif
+    host.SetExecutablePath("/opt/zenk/Salvek1");
+    std::vector<std::uint8_t> cut = EncodeJpeg(Noisy(640, 480));
+    cut.resize(cut.size() / 2);
+    const std::string cutPath = Write("cut.jpg", cut);
+    const std::string wholePath = Write("whole.jpg", EncodeJpeg(Noisy(640, 480)));
+    ::testing::internal::CaptureStderr();
+    for (const std::string& path : {cutPath, wholePath}) {
+        TJPEGImage jpeg;
+        BgrxCanvas canvas(640, 480);
+        jpeg.LoadFromFile(path);
+        jpeg.Draw(canvas.canvas, 0, 0);
+        jpeg.Draw(canvas.canvas, 0, 0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Salvek1: " + cutPath + ": Premature end of JPEG file\n");
+}
+
 // Errors that lie in the file below the rows that land on the canvas, where a decode that
 // stopped after the last row shown would never look: each fails the first Draw, which then
 // draws nothing, wherever the picture is put.
@@ -585,21 +700,36 @@ TEST_F(JpegTest, LargeFilesShowTheLibrarysDecode) {
     }
 }
 
-// A greyscale progressive file with one scan repeated: up to 12 scans it decodes, beyond them
-// it fails at once, however many more there are.
+// The most scans of the band over a greyscale picture that the budget on scan work admits
+// after the first DC scan.
+int MostRepeats(const pictures::RepeatedBand& band) {
+    const std::uint64_t dcScan = 1 + kJpegBlockVisitWork;
+    const auto scan = static_cast<std::uint64_t>(band.last - band.first + 1) + kJpegBlockVisitWork;
+    return static_cast<int>((kMaxJpegScanWork - dcScan) / scan);
+}
+
+// A greyscale progressive file with one scan repeated: up to the budget it decodes, beyond it
+// it fails at once, however many more scans there are.
 TEST_F(JpegTest, RepeatedScansAreLimited) {
+    const pictures::RepeatedBand wide{1, 63, true};
+    const pictures::RepeatedBand narrow{5, 5, false};
+    const pictures::RepeatedBand dc{0, 0, true};
     const struct {
         const char* name;
         std::int32_t side;
-        int refinements;
+        int copies;
+        pictures::RepeatedBand band;
         bool fails;
     } cases[] = {
-        {"a hundred thousand scans over 4096 x 4096", 4096, 100000, true},
-        {"12 scans", 512, 11, false},
-        {"13 scans", 512, 12, true},
+        {"a hundred thousand scans over 4096 x 4096", 4096, 100000, wide, true},
+        {"as many refinements of 1-63 as the budget allows", 512, MostRepeats(wide), wide, false},
+        {"one more", 512, MostRepeats(wide) + 1, wide, true},
+        {"as many scans of coefficient 5", 512, MostRepeats(narrow), narrow, false},
+        {"one more of coefficient 5", 512, MostRepeats(narrow) + 1, narrow, true},
+        {"one more DC refinement", 256, MostRepeats(dc) + 1, dc, true},
     };
     for (const auto& c : cases) {
-        const std::vector<std::uint8_t> file = pictures::RepeatedScanJpeg(c.side, c.refinements);
+        const std::vector<std::uint8_t> file = pictures::RepeatedScanJpeg(c.side, c.copies, c.band);
         const JpegInput input{std::span<const std::uint8_t>(file)};
         EXPECT_EQ(ReadJpegSize(input).width, c.side) << c.name;
         try {
@@ -610,6 +740,60 @@ TEST_F(JpegTest, RepeatedScansAreLimited) {
             EXPECT_TRUE(c.fails) << c.name << ": failed";
             EXPECT_EQ(error.Code(), JERR_BAD_SCAN_SCRIPT) << c.name;
         }
+    }
+}
+
+// DC of all three components, then one scan for each of Y's 63 coefficients and one for all of
+// each chroma component's: 66 scans.
+std::vector<pictures::JpegScan> ScanPerCoefficient() {
+    std::vector<pictures::JpegScan> scans = {{{0, 1, 2}, 0, 0, 0, 0}};
+    for (int k = 1; k < 64; ++k) scans.push_back({{0}, k, k, 0, 0});
+    scans.push_back({{1}, 1, 63, 0, 0});
+    scans.push_back({{2}, 1, 63, 0, 0});
+    return scans;
+}
+
+// Every coefficient sent a bit at a time from bit 10 down: 11 DC scans of the three components
+// together, and 11 AC scans of each component, 44 in all.
+std::vector<pictures::JpegScan> DeepApproximation() {
+    std::vector<pictures::JpegScan> scans = {{{0, 1, 2}, 0, 0, 0, 10}};
+    for (int bit = 10; bit > 0; --bit) scans.push_back({{0, 1, 2}, 0, 0, bit, bit - 1});
+    for (int component = 0; component < 3; ++component) {
+        scans.push_back({{component}, 1, 63, 0, 10});
+        for (int bit = 10; bit > 0; --bit) scans.push_back({{component}, 1, 63, bit, bit - 1});
+    }
+    return scans;
+}
+
+// How many times the marker comes in the file: entropy-coded data stuffs a 0 after each 0xFF,
+// so only markers put another byte there.
+std::size_t CountMarkers(const std::vector<std::uint8_t>& file, std::uint8_t marker) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i)
+        count += file[i] == 0xFF && file[i + 1] == marker;
+    return count;
+}
+
+// Real scripts of many scans stay within the budget and decode as the library does.
+TEST_F(JpegTest, ProgressiveScriptsOfManyScansDecode) {
+    const RgbImage picture = Noisy(640, 480);
+    const struct {
+        const char* name;
+        JpegOptions options;
+        std::size_t scans;
+    } cases[] = {
+        {"the library's script", {.progressive = true}, 10},
+        {"a scan per coefficient", {.scans = ScanPerCoefficient()}, 66},
+        {"deep successive approximation", {.scans = DeepApproximation()}, 44},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> file = EncodeJpeg(picture, c.options);
+        EXPECT_EQ(CountMarkers(file, 0xDA), c.scans) << c.name;
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(Write("many.jpg", file));
+        BgrxCanvas canvas(640, 480);
+        ASSERT_NO_THROW(jpeg.Draw(canvas.canvas, 0, 0)) << c.name;
+        EXPECT_TRUE(ShowsExactly(canvas, ReferenceDecode(file))) << c.name;
     }
 }
 
@@ -668,6 +852,43 @@ TEST_F(JpegTest, AHugeDeclaredSizeIsDecodedInPartOrRefused) {
         } catch (const EJPEG& error) {
             EXPECT_EQ(error.Code(), JERR_NO_BACKING_STORE) << c.name;
         }
+    }
+}
+
+// Files of printer's inks, plain and in Adobe's inverted form, decode to 24-bit colour within 3
+// a channel, on average, of ImageMagick's sRGB for the same file.
+TEST_F(JpegTest, InksDecodeAsImageMagickSeesThem) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // ImageMagick takes every CMYK file to be in Adobe's form: the plain one is negated first.
+    const struct {
+        const char* name;
+        JpegOptions options;
+        const char* magickOptions;
+    } cases[] = {
+        {"CMYK", {.inks = JpegInks::Cmyk}, "-negate"},
+        {"Adobe CMYK", {.inks = JpegInks::AdobeCmyk}, ""},
+        {"Adobe YCCK", {.inks = JpegInks::AdobeYcck}, ""},
+        {"Adobe YCCK, progressive", {.progressive = true, .inks = JpegInks::AdobeYcck}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write("inks.jpg", EncodeJpeg(Noisy(333, 217), c.options));
+        const std::vector<std::uint8_t> theirs = ConvertedBytes(
+            path, std::string(c.magickOptions) + " -colorspace sRGB -depth 8", "rgb");
+        ASSERT_EQ(theirs.size(), std::size_t{333} * 217 * 3) << c.name;
+        const std::vector<std::uint8_t> file = ReadFileBytes(path, std::size_t{1} << 20);
+        const JpegPicture ours =
+            DecodeJpeg(JpegInput(std::span<const std::uint8_t>(file)), {}, {0, 0, 333, 217});
+        ASSERT_FALSE(ours.indexed) << c.name;
+        ASSERT_EQ(ours.RowBytes() * static_cast<std::size_t>(ours.rows.Size()),
+                  theirs.size() / 3 * 4);
+        std::array<double, 3> difference{};
+        for (std::size_t i = 0; i < theirs.size() / 3; ++i)
+            for (std::size_t channel = 0; channel < 3; ++channel)
+                difference[channel] +=
+                    std::abs(int{ours.samples[i * 4 + 2 - channel]} - int{theirs[i * 3 + channel]});
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            EXPECT_LE(difference[channel] / (333.0 * 217), 3.0) << c.name << ", channel "
+                                                                << "RGB"[channel];
     }
 }
 

@@ -69,14 +69,23 @@ TEST_F(TBitmapTest, FailedLoadsCarryTheirMessageAndLeaveTheBitmapAsItWas) {
     std::vector<std::uint8_t> notBm = Indexed3x2();
     notBm[0] = 'X';
     const std::string missing = dir.File("missing.bmp");
+    pictures::BmpFields twoPlanes;
+    twoPlanes.width = 1;
+    twoPlanes.height = 1;
+    twoPlanes.planes = 2;
     const struct {
         std::string path;
         std::string message;
+        std::string cause;
     } cases[] = {
-        {missing, "Cannot open file " + missing},
-        {dir.Path(), "Cannot open file " + dir.Path()},
-        {Write("short.bmp", {'B', 'M', 0, 0}), "Stream read error"},
-        {Write("notbm.bmp", notBm), "Bitmap image is not valid"},
+        {missing, "Cannot open file " + missing, "No such file or directory"},
+        {dir.Path(), "Cannot open file " + dir.Path(), "Is a directory"},
+        {Write("short.bmp", {'B', 'M', 0, 0}), "Stream read error",
+         "The file holds 4 bytes; its file header needs 14"},
+        {Write("notbm.bmp", notBm), "Bitmap image is not valid",
+         "Not a bitmap file: starts with 0x58 0x4d"},
+        {Write("planes.bmp", pictures::WriteBmp(twoPlanes)), "Bitmap image is not valid",
+         "2 colour planes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -85,6 +94,7 @@ TEST_F(TBitmapTest, FailedLoadsCarryTheirMessageAndLeaveTheBitmapAsItWas) {
             ADD_FAILURE() << "loaded";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(e.Cause(), c.cause);
         }
         EXPECT_EQ(bitmap.Width(), 3);
         EXPECT_EQ(bitmap.Height(), 2);

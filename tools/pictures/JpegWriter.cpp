@@ -1,5 +1,6 @@
 #include "tools/pictures/JpegWriter.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <initializer_list>
 #include <stdexcept>
@@ -64,29 +65,77 @@ void Luminance(const RgbImage& image, std::int32_t y, JSAMPLE* row) {
         row[x] = static_cast<JSAMPLE>((299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000);
 }
 
-// Returns false with the library's message in `message` when it failed.
+// The inks that print each colour: black for what the brightest channel lacks, and each of
+// cyan, magenta and yellow for what its channel lacks of the brightest. Adobe's form stores
+// 255 - ink.
+void Inks(const RgbImage& image, std::int32_t y, bool adobe, JSAMPLE* row) {
+    const std::uint8_t* rgb = image.At(0, y);
+    const int flip = adobe ? 255 : 0;
+    for (std::int32_t x = 0; x < image.width; ++x, rgb += 3, row += 4) {
+        const int most = std::max({rgb[0], rgb[1], rgb[2]});
+        for (int c = 0; c < 3; ++c)
+            row[c] = static_cast<JSAMPLE>(
+                flip ^ (most == 0 ? 0 : ((most - rgb[c]) * 255 + most / 2) / most));
+        row[3] = static_cast<JSAMPLE>(flip ^ (255 - most));
+    }
+}
+
+// The library's form of a script of scans.
+std::vector<jpeg_scan_info> ScanScript(const std::vector<JpegScan>& scans) {
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan& scan : scans) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = static_cast<int>(scan.components.size());
+        std::copy(scan.components.begin(), scan.components.end(), info.component_index);
+        info.Ss = scan.first;
+        info.Se = scan.last;
+        info.Ah = scan.high;
+        info.Al = scan.low;
+        script.push_back(info);
+    }
+    return script;
+}
+
+void SetColours(jpeg_compress_struct& cinfo, const JpegOptions& options) {
+    const bool inks = options.inks != JpegInks::None;
+    cinfo.input_components = options.greyscale ? 1 : inks ? 4 : 3;
+    cinfo.in_color_space = options.greyscale ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (inks)
+        jpeg_set_colorspace(&cinfo, options.inks == JpegInks::AdobeYcck ? JCS_YCCK : JCS_CMYK);
+    // The plain form has no Adobe segment.
+    if (options.inks == JpegInks::Cmyk) cinfo.write_Adobe_marker = FALSE;
+}
+
+// Returns false with the library's message in `message` when it failed. `row` holds four bytes
+// a pixel; `script` is the library's form of options.scans.
 bool Compress(jpeg_compress_struct& cinfo, ErrorTrap& trap, const RgbImage& image,
-              const JpegOptions& options, JSAMPLE* greyRow, char* message) {
+              const JpegOptions& options, const std::vector<jpeg_scan_info>& script, JSAMPLE* row,
+              char* message) {
     if (setjmp(trap.jump) != 0) {
         trap.manager.format_message(reinterpret_cast<j_common_ptr>(&cinfo), message);
         return false;
     }
     cinfo.image_width = static_cast<JDIMENSION>(image.width);
     cinfo.image_height = static_cast<JDIMENSION>(image.height);
-    cinfo.input_components = options.greyscale ? 1 : 3;
-    cinfo.in_color_space = options.greyscale ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
+    SetColours(cinfo, options);
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     if (options.progressive) jpeg_simple_progression(&cinfo);
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         const auto y = static_cast<std::int32_t>(cinfo.next_scanline);
-        JSAMPROW row = greyRow;
+        JSAMPROW into = row;
         if (options.greyscale)
-            Luminance(image, y, greyRow);
+            Luminance(image, y, row);
+        else if (options.inks != JpegInks::None)
+            Inks(image, y, options.inks != JpegInks::Cmyk, row);
         else
-            row = const_cast<JSAMPLE*>(image.At(0, y));
-        jpeg_write_scanlines(&cinfo, &row, 1);
+            into = const_cast<JSAMPLE*>(image.At(0, y));
+        jpeg_write_scanlines(&cinfo, &into, 1);
     }
     jpeg_finish_compress(&cinfo);
     return true;
@@ -141,7 +190,7 @@ void Scan(std::vector<std::uint8_t>& file, std::uint8_t first, std::uint8_t last
 
 }  // namespace
 
-std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements) {
+std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int copies, RepeatedBand band) {
     const auto high = static_cast<std::uint8_t>(side >> 8);
     const auto low = static_cast<std::uint8_t>(side);
     std::vector<std::uint8_t> file = {0xFF, 0xD8};
@@ -161,15 +210,19 @@ std::vector<std::uint8_t> RepeatedScanJpeg(std::int32_t side, int refinements) {
     Segment(file, 0xC4, dc);
     Segment(file, 0xC4, ac);
     const std::int64_t blocks = std::int64_t{side / 8} * (side / 8);
+    // A DC difference of 0 (first scans) or a correction bit of 0 (refinements) for each block.
     ScanBits dcBits;
     for (std::int64_t i = 0; i < blocks; ++i) dcBits.Put(0, 1);
-    Scan(file, 0, 0, 0x00, dcBits.Finish());
+    const std::vector<std::uint8_t> dcData = dcBits.Finish();
+    Scan(file, 0, 0, 0x00, dcData);
     // Runs of 2^15 - 1 blocks until every block is covered; zero coefficients take no
     // correction bits.
     ScanBits acBits;
     for (std::int64_t covered = 0; covered < blocks; covered += 0x7FFF) acBits.Put(0x3FFF, 15);
-    const std::vector<std::uint8_t> refinement = acBits.Finish();
-    for (int i = 0; i < refinements; ++i) Scan(file, 1, 63, 0x10, refinement);
+    const std::vector<std::uint8_t> acData = acBits.Finish();
+    for (int i = 0; i < copies; ++i)
+        Scan(file, static_cast<std::uint8_t>(band.first), static_cast<std::uint8_t>(band.last),
+             band.refinement ? 0x10 : 0x00, band.first == 0 ? dcData : acData);
     Append(file, {0xFF, 0xD9});
     return file;
 }
@@ -190,9 +243,10 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& o
     destination.manager.term_destination = &FlushRest;
     destination.bytes = &bytes;
     cinfo.dest = &destination.manager;
-    std::vector<JSAMPLE> greyRow(static_cast<std::size_t>(image.width));
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(image.width) * 4);
+    const std::vector<jpeg_scan_info> script = ScanScript(options.scans);
     char message[JMSG_LENGTH_MAX] = {};
-    const bool done = Compress(cinfo, trap, image, options, greyRow.data(), message);
+    const bool done = Compress(cinfo, trap, image, options, script, row.data(), message);
     jpeg_destroy_compress(&cinfo);
     if (!done) throw std::runtime_error(std::string("EncodeJpeg: ") + message);
     return bytes;
