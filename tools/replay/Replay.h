@@ -1,8 +1,9 @@
 #pragma once
 // The unchanged game, run on the headless host from a script, reporting what happened. The
 // clock starts at `startTick` and moves `idleMs` at each turn of the message loop, so the
-// game's 30 ms frame gate really runs; keys go down and up frame by frame as a keyboard's
-// would, and the primary surface can be made to report itself lost at chosen frames.
+// game's 30 ms frame gate really runs; keys, scripted or drawn from a seed, go down and up frame
+// by frame as a keyboard's would, and the primary surface can be made to report itself lost at
+// chosen frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,8 @@ inline constexpr std::size_t kMaxKeysFileBytes = std::size_t{32} << 20;
 // Keys for runs of any length, made frame by frame from a seed and the same on every machine:
 // one of kRandomKeySets, drawn by splitmix64, held for 1 to kLongestRandomHold frames, then
 // the next draw. Escape is never among them, so the game runs to the end.
+extern const KeySet kRandomKeySets[8];
+inline constexpr int kLongestRandomHold = 40;
 class RandomKeys {
 public:
     explicit RandomKeys(std::uint64_t seed) : state_(seed) {}
@@ -46,8 +49,6 @@ private:
     KeySet held_ = 0;      // the last draw's keys
     int holdLeft_ = 0;     // frames that still hold them
 };
-extern const KeySet kRandomKeySets[8];
-inline constexpr int kLongestRandomHold = 40;
 
 struct Options {
     std::string exeDir;  // the game's folder, where its data lies
