@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,21 +36,38 @@ TEST(ReplayArguments, BadArgumentsSayWhatIsWrong) {
         const char* says;
     } cases[] = {
         {{"--frames"}, "--frames needs a value"},
+        {{"--frames="}, "--frames needs a value"},
+        {{"--png", ""}, "--png needs a value"},
         {{"--frames", "ten"}, "--frames takes a whole number"},
-        {{"--frames", "-1"}, "--frames takes a whole number"},
+        {{"--frames=-1"}, "--frames takes a whole number"},
         {{"--idle-ms", "0"}, "--idle-ms takes a whole number from 1"},
         {{"--lose", "3,x"}, "--lose takes a whole number"},
+        {{"--lose-every", "0"}, "--lose-every takes a whole number from 1"},
+        {{"--random-keys", "-1"}, "--random-keys takes a whole number from 0"},
         {{"--desktop-bpp", "64"}, "--desktop-bpp takes a whole number from 1 to 32"},
         {{"--colour", "red"}, "unknown option --colour"},
+        {{"--frames", "3", "--colour"}, "unknown option --colour"},
+        {{"--colour=red"}, "unknown option --colour"},
+        {{"3"}, "unknown option 3"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--exe-dir", "/nonexistent"}, "--exe-dir /nonexistent is not a folder"},
+        {{"--exe-dir=/dev/null"}, "--exe-dir /dev/null is not a folder"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RefusalOf(c.arguments).rfind(c.says, 0), 0u) << c.says;
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusalOf(c.arguments).rfind(c.says, 0), 0u) << RefusalOf(c.arguments);
 
-    const auto options =
-        replay::ParseArguments({"--lose", "3,7", "--start-tick", "4294967295"}, "/opt/zenk");
-    EXPECT_EQ(options.exeDir, "/opt/zenk");
+    const auto options = replay::ParseArguments(
+        {"--lose", "3,7", "--start-tick=4294967295", "--frames=7", "--lose-every", "1000",
+         "--random-keys=18446744073709551615", "--exe-dir=/"},
+        "/opt/zenk");
+    EXPECT_EQ(options.exeDir, "/");
     EXPECT_EQ(options.lose, (std::set<int>{3, 7}));
     EXPECT_EQ(options.startTick, 4294967295u);
+    EXPECT_EQ(options.frames, 7);
+    EXPECT_EQ(options.loseEvery, 1000);
+    EXPECT_EQ(options.randomKeys, 18446744073709551615u);
     EXPECT_FALSE(options.help);
+    EXPECT_EQ(replay::ParseArguments({}, "/opt/zenk").exeDir, "/opt/zenk");
 }
 
 TEST(ReplayArguments, HelpIsARequestNotAnOptionWantingAValue) {
@@ -88,6 +106,16 @@ TEST(ReplayKeysFile, OnlyARegularFileWithinTheLimitIsRead) {
             << RefusalOf({"--keys", c.path});
 }
 
+TEST(ReplayKeysFile, TakesNoRandomKeysBesideIt) {
+    TempDir dir;
+    const std::string keys = dir.File("keys");
+    std::ofstream(keys) << "Up\n";
+    EXPECT_EQ(replay::ParseArguments({"--keys=" + keys}, "/").keys,
+              std::vector<replay::KeySet>{kUp});
+    EXPECT_EQ(RefusalOf({"--random-keys", "1", "--keys", keys}),
+              "--keys and --random-keys cannot both be given");
+}
+
 TEST(ReplayKeysFile, LinesAreFramesAndAnySpaceSeparates) {
     const struct {
         const char* script;
@@ -99,6 +127,8 @@ TEST(ReplayKeysFile, LinesAreFramesAndAnySpaceSeparates) {
         {"Left\n\nRight  Escape\n", {kLeft, 0, kRight | kEscape}},
         {"Left\tDown\r\n \f\v\n", {kLeft | kDown, 0}},
         {"Up Up\n", {kUp}},
+        {"\xEF\xBB\xBFUp\r\nDown", {kUp, kDown}},
+        {"\xEF\xBB\xBF", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(replay::ParseKeys(c.script), c.frames) << c.script;
 }
@@ -113,6 +143,9 @@ TEST(ReplayKeysFile, UnknownKeysAreShownEscapedAndCut) {
          "line 4: unknown key \"Jump\" (known: Left Right Up Down Escape)"},
         {"\n\n\x01\x02\n", "line 3: unknown key \"\\x01\\x02\" ("},
         {"Left\nleft\n", "line 2: unknown key \"left\" ("},
+        // A byte-order mark is one only before the first line.
+        {"Up\n\xEF\xBB\xBF\n", "line 2: unknown key \"\\xef\\xbb\\xbf\" ("},
+        {"\xEF\xBB", "line 1: unknown key \"\\xef\\xbb\" ("},
         {"Up \"a\\\xff", "line 1: unknown key \"\\\"a\\\\\\xff\" ("},
         {std::string("Up\0Down", 7), "line 1: unknown key \"Up\\x00Down\" ("},
         {"Up " + longJunk, "line 1: unknown key \"" + longJunk.substr(0, 40) + "\"... ("},
@@ -127,6 +160,72 @@ TEST(ReplayKeysFile, UnknownKeysAreShownEscapedAndCut) {
     }
 }
 
+// splitmix64's first number from seed 0 is 0xe220a8397b1dcdaf: entry 7 of the sets, held for
+// 1 + (0xe220a8397b1dcdaf >> 3) % 40 = 22 frames.
+TEST(ReplayRandomKeys, AreSplitmix64DrawsOfTheSetsAndTheirHolds) {
+    replay::RandomKeys keys(0);
+    for (int frame = 1; frame <= 22; ++frame) ASSERT_EQ(keys.Next(), kUp | kRight) << frame;
+    EXPECT_NE(keys.Next(), kUp | kRight);
+}
+
+TEST(ReplayRandomKeys, AreTheSameForTheSameSeedAndDrawEverySetButEscape) {
+    replay::RandomKeys keys(2026), again(2026), other(2027);
+    std::set<replay::KeySet> seen;
+    bool differs = false;
+    for (int frame = 0; frame < 100'000; ++frame) {
+        const replay::KeySet down = keys.Next();
+        ASSERT_EQ(again.Next(), down) << frame;
+        differs = differs || other.Next() != down;
+        seen.insert(down);
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(seen, std::set<replay::KeySet>(std::begin(replay::kRandomKeySets),
+                                             std::end(replay::kRandomKeySets)));
+}
+
+class ReplayRun : public ::testing::Test {
+protected:
+    void SetUp() override { WriteGameFiles(dir.Path()); }
+
+    // The run's lines in `lines`; returns its error box.
+    std::optional<std::string> Run(replay::Options options) {
+        options.exeDir = dir.Path();
+        lines.clear();
+        return replay::Run(options, [this](std::string_view line) { lines.emplace_back(line); });
+    }
+
+    TempDir dir;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ReplayRun, TellsTheFirstErrorBoxAndStillReportsIt) {
+    EXPECT_EQ(Run({}), std::nullopt);
+    std::filesystem::remove(dir.File(kShipFile));
+    const std::string says = "Cannot open file " + dir.File(kShipFile) + ".";
+    EXPECT_EQ(Run({}), "Zenk: " + says);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "error Zenk " + says);
+}
+
+TEST_F(ReplayRun, RandomKeysAndLostFramesNeedNoList) {
+    replay::Options options;
+    options.frames = 200;
+    options.randomKeys = 7;
+    options.loseEvery = 50;
+    options.lose = {10, 50};
+    EXPECT_EQ(Run(options), std::nullopt);
+    const std::vector<std::string> first = lines;
+    ASSERT_EQ(first.size(), 200u);
+    // Frames 10, 50, 100, 150 and 200 were lost, and each beeped once.
+    EXPECT_NE(first[199].find(" beeps 5 "), std::string::npos) << first[199];
+    EXPECT_NE(first[9].find(" beeps 1 "), std::string::npos) << first[9];
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& line) {
+        return line.find(" sprite 288 240 ") == std::string::npos;
+    }));
+    EXPECT_EQ(Run(options), std::nullopt);
+    EXPECT_EQ(lines, first);
+}
+
 class ReplayWrites : public ::testing::Test {
 protected:
     void SetUp() override { WriteGameFiles(dir.Path()); }
@@ -136,7 +235,7 @@ protected:
         options.exeDir = dir.Path();
         options.frames = 5;
         try {
-            replay::Run(options, output);
+            (void)replay::Run(options, output);
         } catch (const replay::WriteError& error) {
             return error.what();
         }

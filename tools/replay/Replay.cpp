@@ -28,6 +28,8 @@ const ScriptKey kScriptKeys[5] = {{"Left", Key::Left},
 
 namespace {
 
+constexpr KeySet kLeft = 1, kRight = 2, kUp = 4, kDown = 8;  // bits in kScriptKeys' order
+
 template <typename Number>
 Number ParseNumber(const std::string& option, const std::string& text, Number lowest,
                    Number highest) {
@@ -48,6 +50,12 @@ std::set<int> ParseFrameList(const std::string& text) {
         frames.insert(ParseNumber("--lose", item, 1, std::numeric_limits<int>::max()));
     if (frames.empty()) throw UsageError("--lose takes frame numbers separated by commas");
     return frames;
+}
+
+void RequireFolder(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        throw UsageError("--exe-dir " + path + " is not a folder");
 }
 
 // Why a keys file that could not be read is no keys file. Asked only after the failure, of the
@@ -79,11 +87,22 @@ std::vector<KeySet> ReadKeys(const std::string& path) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+// The keys' names in kScriptKeys' order, between them `separator`; "none" for none.
+std::string KeyNames(KeySet keys, std::string_view separator = " ") {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kScriptKeys); ++i)
+        if ((keys >> i & 1) != 0)
+            (names.empty() ? names : names.append(separator)).append(kScriptKeys[i].name);
+    return names.empty() ? "none" : names;
+}
+
+constexpr KeySet kEveryScriptKey = (1u << std::size(kScriptKeys)) - 1;
+
 KeySet KeyNamed(std::string_view name, std::size_t line) {
     for (std::size_t i = 0; i < std::size(kScriptKeys); ++i)
         if (name == kScriptKeys[i].name) return static_cast<KeySet>(1u << i);
     throw UsageError("line " + std::to_string(line) + ": unknown key " + Quoted(name) +
-                     " (known: Left Right Up Down Escape)");
+                     " (known: " + KeyNames(kEveryScriptKey) + ")");
 }
 
 KeySet KeysOnLine(std::string_view line, std::size_t number) {
@@ -145,15 +164,17 @@ public:
         host_.SetDesktopBitsPerPixel(options.desktopBpp);
         host_.SetMilliseconds(options.startTick);
         host_.SetErrorHook([this](const HeadlessHost::ErrorBox& box) {
+            if (!errorBox_) errorBox_ = box.caption + ": " + box.text;
             Emit("error " + box.caption + " " + box.text);
         });
         host_.SetPresentHook([this](const Page& page) { SavePicture(page); });
         host_.SetPollHook([this] { BetweenTurns(); });
     }
 
-    void Run() {
+    std::optional<std::string> Run() {
         Salvek1();
         if (failure_) throw WriteError(*failure_);
+        return errorBox_;
     }
 
 private:
@@ -165,9 +186,20 @@ private:
             Application->Terminate();
             return;
         }
-        const auto next = static_cast<std::size_t>(made_);
-        SetKeysDown(next < options_.keys.size() ? options_.keys[next] : KeySet{0});
-        host_.SetPresentationLost(options_.lose.contains(made_ + 1));
+        SetKeysDown(nextKeys_);
+        host_.SetPresentationLost(IsLost(made_ + 1));
+    }
+
+    // Asked once for each frame, in order: random keys are drawn as the frames come.
+    KeySet KeysOfFrame(int frame) {
+        if (random_) return random_->Next();
+        const auto index = static_cast<std::size_t>(frame - 1);
+        return index < options_.keys.size() ? options_.keys[index] : KeySet{0};
+    }
+
+    [[nodiscard]] bool IsLost(int frame) const {
+        return options_.lose.contains(frame) ||
+               (options_.loseEvery > 0 && frame % options_.loseEvery == 0);
     }
 
     // Only a change moves a key: one held on from the frame before is not pressed again.
@@ -195,6 +227,7 @@ private:
         if (Form1->LastTick() == before) return;
         lastFrameClock_ = Form1->LastTick();
         Emit(FrameLine(++made_, host_, line_));
+        nextKeys_ = KeysOfFrame(made_ + 1);
         // Only the game terminates from inside its idle handler: its main form was closed.
         if (Application->Terminated()) Emit("closed");
     }
@@ -234,9 +267,13 @@ private:
     std::string line_ = std::string(4096, ' ');  // the frame line, with room for many sprites
     int turns_ = 0;
     int made_ = 0;
+    std::optional<RandomKeys> random_ =
+        options_.randomKeys ? std::optional<RandomKeys>(*options_.randomKeys) : std::nullopt;
+    KeySet nextKeys_ = KeysOfFrame(1);  // for frame made_ + 1
     KeySet down_ = 0;
     std::uint32_t lastFrameClock_ = options_.startTick;
-    std::optional<std::string> failure_;  // what could not be written
+    std::optional<std::string> failure_;   // what could not be written
+    std::optional<std::string> errorBox_;  // the first error box, "CAPTION: TEXT"
 };
 
 void MakePictureFolder(const std::string& folder) {
@@ -246,45 +283,89 @@ void MakePictureFolder(const std::string& folder) {
         throw WriteError("cannot make the picture folder " + folder + ": " + error.message());
 }
 
+// An option that takes a value, and what the value does to the options.
+struct OptionRule {
+    std::string_view name;
+    void (*apply)(Options& options, const std::string& name, const std::string& value);
+};
+
+const OptionRule kOptionRules[] = {
+    {"--exe-dir",
+     [](Options& o, const std::string&, const std::string& v) {
+         RequireFolder(v);
+         o.exeDir = v;
+     }},
+    {"--frames",
+     [](Options& o, const std::string& n, const std::string& v) {
+         o.frames = ParseNumber(n, v, 0, std::numeric_limits<int>::max());
+     }},
+    {"--keys", [](Options& o, const std::string&, const std::string& v) { o.keys = ReadKeys(v); }},
+    {"--random-keys",
+     [](Options& o, const std::string& n, const std::string& v) {
+         o.randomKeys =
+             ParseNumber(n, v, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max());
+     }},
+    {"--png", [](Options& o, const std::string&, const std::string& v) { o.pngDir = v; }},
+    {"--start-tick",
+     [](Options& o, const std::string& n, const std::string& v) {
+         o.startTick =
+             ParseNumber(n, v, std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max());
+     }},
+    {"--idle-ms",
+     [](Options& o, const std::string& n, const std::string& v) {
+         o.idleMs = ParseNumber(n, v, std::uint32_t{1}, std::uint32_t{1000});
+     }},
+    {"--lose",
+     [](Options& o, const std::string&, const std::string& v) { o.lose = ParseFrameList(v); }},
+    {"--lose-every",
+     [](Options& o, const std::string& n, const std::string& v) {
+         o.loseEvery = ParseNumber(n, v, 1, std::numeric_limits<int>::max());
+     }},
+    {"--desktop-bpp", [](Options& o, const std::string& n,
+                         const std::string& v) { o.desktopBpp = ParseNumber(n, v, 1, 32); }},
+};
+
+const OptionRule& RuleNamed(const std::string& name) {
+    for (const OptionRule& rule : kOptionRules)
+        if (rule.name == name) return rule;
+    throw UsageError("unknown option " + name);
+}
+
 }  // namespace
 
 Options ParseArguments(const std::vector<std::string>& arguments,
                        const std::string& defaultExeDir) {
     Options options;
     options.exeDir = defaultExeDir;
+    bool keysFile = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--help") {
+        const std::string& argument = arguments[i];
+        // `--name=value`, or `--name` with the value in the next argument.
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name == "--help") {
+            if (equals != std::string::npos) throw UsageError("--help takes no value");
             options.help = true;
             return options;
         }
-        if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
-        const std::string& value = arguments[++i];
-        if (option == "--exe-dir") {
-            options.exeDir = value;
-        } else if (option == "--frames") {
-            options.frames = ParseNumber(option, value, 0, std::numeric_limits<int>::max());
-        } else if (option == "--keys") {
-            options.keys = ReadKeys(value);
-        } else if (option == "--png") {
-            options.pngDir = value;
-        } else if (option == "--start-tick") {
-            options.startTick = ParseNumber(option, value, std::uint32_t{0},
-                                            std::numeric_limits<std::uint32_t>::max());
-        } else if (option == "--idle-ms") {
-            options.idleMs = ParseNumber(option, value, std::uint32_t{1}, std::uint32_t{1000});
-        } else if (option == "--lose") {
-            options.lose = ParseFrameList(value);
-        } else if (option == "--desktop-bpp") {
-            options.desktopBpp = ParseNumber(option, value, 1, 32);
-        } else {
-            throw UsageError("unknown option " + option);
-        }
+        const OptionRule& rule = RuleNamed(name);
+        if (equals == std::string::npos && i + 1 >= arguments.size())
+            throw UsageError(name + " needs a value");
+        const std::string value =
+            equals == std::string::npos ? arguments[++i] : argument.substr(equals + 1);
+        if (value.empty()) throw UsageError(name + " needs a value");
+        rule.apply(options, name, value);
+        keysFile = keysFile || name == "--keys";
     }
+    if (keysFile && options.randomKeys)
+        throw UsageError("--keys and --random-keys cannot both be given");
     return options;
 }
 
 std::vector<KeySet> ParseKeys(std::string_view script) {
+    // Editors on some systems begin a UTF-8 file with one.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (script.starts_with(kByteOrderMark)) script.remove_prefix(kByteOrderMark.size());
     std::vector<KeySet> frames;
     frames.reserve(static_cast<std::size_t>(std::count(script.begin(), script.end(), '\n')) + 1);
     for (std::size_t start = 0; start < script.size();) {
@@ -315,22 +396,95 @@ std::string Quoted(std::string_view text, std::size_t limit) {
     return quoted;
 }
 
-std::string Usage() {
-    return "usage: zenk-replay [--exe-dir DIR] [--frames N] [--keys FILE] [--png DIR]\n"
-           "                   [--start-tick MS] [--idle-ms MS] [--lose K[,K...]]"
-           " [--desktop-bpp BPP]\n"
-           "       zenk-replay --help\n"
-           "exit status: 0 the run was reported, " +
-           std::to_string(kExitWriteFailed) +
-           " a picture or the output could not be written,\n"
-           "             " +
-           std::to_string(kExitUsage) + " bad arguments or keys file\n";
+const KeySet kRandomKeySets[8] = {0,     kLeft,       kRight,         kUp,
+                                  kDown, kLeft | kUp, kRight | kDown, kUp | kRight};
+
+KeySet RandomKeys::Next() {
+    if (holdLeft_ == 0) {
+        // splitmix64: a counter through a fixed mix, whose every seed gives a full-length stream.
+        state_ += 0x9e3779b97f4a7c15u;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        z ^= z >> 31;
+        held_ = kRandomKeySets[z % std::size(kRandomKeySets)];
+        holdLeft_ = 1 + static_cast<int>((z >> 3) % kLongestRandomHold);
+    }
+    --holdLeft_;
+    return held_;
 }
 
-void Run(const Options& options, const Output& output) {
+namespace {
+
+// The text of --help; each {NAME} is filled in from the values the run itself uses.
+constexpr std::string_view kUsage = R"(usage: zenk-replay [--OPTION VALUE | --OPTION=VALUE]...
+       zenk-replay --help
+Runs the game without a screen and prints a line after each frame,
+  frame K tick MS offset SCROLL beeps N[ sprite X Y SPEEDX SPEEDY]...
+'error CAPTION TEXT' for an error box, and 'closed' when the game closes.
+
+  --exe-dir DIR       the game's folder, with its pictures (default: zenk-replay's own)
+  --frames N          frames to run (default: {frames})
+  --keys FILE         the keys down in each frame, as below (default: none down)
+  --random-keys SEED  pseudo-random keys in place of --keys, as below
+  --png DIR           every page shown, as DIR/frame-NNNN.png (default: none)
+  --start-tick MS     the clock at the start (default: {start-tick})
+  --idle-ms MS        the time from one turn of the message loop to the next,
+                      1 to 1000 (default: {idle-ms})
+  --lose K[,K...]     frames whose flip finds the screen lost (default: none)
+  --lose-every N      and every Nth frame as well (default: none)
+  --desktop-bpp BPP   the desktop's bits per pixel, 1 to 32 (default: {desktop-bpp})
+
+The keys file: a regular file of at most {keys-bytes} bytes. Line K names the keys
+down in frame K, separated by spaces: {key-names}. An empty line, and
+every frame after the last line, has none down. A key on consecutive lines is
+held, not pressed again. Lines may end in CR LF; a UTF-8 byte-order mark is skipped.
+
+Random keys: one of {random-sets},
+held for 1 to {longest-hold} frames, then the next. Each draw is the next number N of
+splitmix64 started at SEED: the keys are entry N mod 8 of that list, the hold
+1 + (N >> 3) mod {longest-hold}. The same SEED gives the same keys everywhere, and
+nothing is kept, so a run may be of any length.
+
+Exit status: {exit-write} a picture or the output could not be written, {exit-usage} bad arguments
+or keys file, {exit-game} the game showed an error box (its text goes to stderr too),
+0 otherwise.
+)";
+
+std::string Filled(std::string_view text,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    std::string filled(text);
+    for (const auto& [name, value] : values)
+        for (std::size_t at; (at = filled.find(name)) != std::string::npos;)
+            filled.replace(at, name.size(), value);
+    return filled;
+}
+
+}  // namespace
+
+std::string Usage() {
+    const Options defaults;
+    std::string randomSets;
+    for (const KeySet keys : kRandomKeySets)
+        randomSets += (randomSets.empty() ? "" : ", ") + KeyNames(keys, "+");
+    using std::to_string;
+    return Filled(kUsage, {{"{frames}", to_string(defaults.frames)},
+                           {"{start-tick}", to_string(defaults.startTick)},
+                           {"{idle-ms}", to_string(defaults.idleMs)},
+                           {"{desktop-bpp}", to_string(defaults.desktopBpp)},
+                           {"{keys-bytes}", to_string(kMaxKeysFileBytes)},
+                           {"{key-names}", KeyNames(kEveryScriptKey)},
+                           {"{random-sets}", randomSets},
+                           {"{longest-hold}", to_string(kLongestRandomHold)},
+                           {"{exit-write}", to_string(kExitWriteFailed)},
+                           {"{exit-usage}", to_string(kExitUsage)},
+                           {"{exit-game}", to_string(kExitGameError)}});
+}
+
+std::optional<std::string> Run(const Options& options, const Output& output) {
     if (!options.pngDir.empty()) MakePictureFolder(options.pngDir);
     Session session(options, output);
-    session.Run();
+    return session.Run();
 }
 
 }  // namespace zenk::replay

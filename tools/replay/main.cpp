@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,16 +47,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zenk-replay: %s\n%s", error.what(), replay::Usage().c_str());
         return replay::kExitUsage;
     }
+    std::optional<std::string> errorBox;
     try {
         if (options.help) {
             std::fputs(replay::Usage().c_str(), stdout);
         } else {
-            replay::Run(options, WriteLine);
+            errorBox = replay::Run(options, WriteLine);
         }
         FinishOutput();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zenk-replay: %s\n", error.what());
         return replay::kExitWriteFailed;
     }
-    return 0;
+    if (!errorBox) return 0;
+    std::fprintf(stderr, "zenk-replay: the game showed an error: %s\n", errorBox->c_str());
+    return replay::kExitGameError;
 }
