@@ -112,48 +112,106 @@ void ConvertBlockPlain(const Block& block) {
 #if defined(__x86_64__)
 // Above scale 1 a step of `lanes` page pixels becomes `scale` vectors, lane j of the k-th
 // repeating pixel (lanes * k + j) / scale of the step: these are the lanes' picks, vector
-// after vector. Scales above kWidestSpread (a screen over eight times the page) stay plain.
+// after vector. Each vector is stored into every row of its block: measured, that is faster
+// than copying the finished row at every scale. Scales above kWidestSpread (a screen over eight
+// times the page) stay plain.
 constexpr std::int32_t kWidestSpread = 8;
 
 template <std::int32_t lanes>
 struct Spreads {
-    explicit Spreads(std::int32_t scale) : rows(scale > 2 ? scale : 1) {
+    explicit Spreads(std::int32_t scale) {
         for (std::int32_t i = 0; i < lanes * scale; ++i)
             picks[static_cast<std::size_t>(i)] = i / scale;
     }
     std::array<std::int32_t, lanes * kWidestSpread> picks{};
-    // The block's rows that each vector is stored into, the others copying the finished row.
-    // Measured: at scale 2 the copy is faster, above it the stores into every row.
-    std::int32_t rows;
 };
 
-// Eight pixels a step, each index looked up alone and spread by one permute a vector. Returns
-// how many pixels it converted.
+// The entries of four indices, lowest byte first, each inserted straight from the lookup: one
+// load a pixel, and the indices taken out of the word two bytes at a time (the second byte of a
+// register is its own operand). Measured: a gather of eight takes twice as long, and building
+// the vector from general registers is slower than the plain pairs.
+__attribute__((target("avx2"), always_inline)) inline __m128i LookUpFour(
+    const std::uint32_t* lookup, std::uint32_t indices) {
+    __m128i four = _mm_cvtsi32_si128(static_cast<int>(lookup[indices & 0xFF]));
+    four = _mm_insert_epi32(four, static_cast<int>(lookup[(indices >> 8) & 0xFF]), 1);
+    indices >>= 16;
+    four = _mm_insert_epi32(four, static_cast<int>(lookup[indices & 0xFF]), 2);
+    return _mm_insert_epi32(four, static_cast<int>(lookup[indices >> 8]), 3);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i LookUpEight(
+    const std::uint32_t* lookup, std::uint64_t indices) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(LookUpFour(lookup, static_cast<std::uint32_t>(indices))),
+        LookUpFour(lookup, static_cast<std::uint32_t>(indices >> 32)), 1);
+}
+
+inline std::uint64_t LoadEight(const std::uint8_t* from) {
+    std::uint64_t indices = 0;
+    std::memcpy(&indices, from, sizeof indices);
+    return indices;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StoreRows(std::uint8_t* to,
+                                                                     std::ptrdiff_t pitch,
+                                                                     std::int32_t rows,
+                                                                     __m256i pixels) {
+    for (std::int32_t row = 0; row < rows; ++row)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + row * pitch), pixels);
+}
+
+// How the AVX2 steps put a step's eight pixels into the block at the step's place in its first
+// row. Scale 1: as they are.
+__attribute__((target("avx2"), always_inline)) inline void StoreUnscaled(const Block& /*block*/,
+                                                                         const Spreads<8>& /*none*/,
+                                                                         std::uint8_t* to,
+                                                                         __m256i pixels) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pixels);
+}
+
+// Scale 2: looked up as 0 1 4 5 | 2 3 6 7, so that doubling each lane within its half (unpack)
+// gives pixels 0-3 and 4-7 in order, with no permute and no picks to load.
+inline std::uint64_t HalvesCrossed(std::uint64_t indices) {
+    return (indices & 0xFFFF00000000FFFFu) | ((indices >> 16) & 0xFFFF0000u) |
+           ((indices << 16) & 0xFFFF00000000u);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StoreDoubled(const Block& block,
+                                                                        const Spreads<8>& /*none*/,
+                                                                        std::uint8_t* to,
+                                                                        __m256i pixels) {
+    StoreRows(to, block.toPitch, 2, _mm256_unpacklo_epi32(pixels, pixels));
+    StoreRows(to + 32, block.toPitch, 2, _mm256_unpackhi_epi32(pixels, pixels));
+}
+
+// Above scale 2: spread by one permute a vector.
+__attribute__((target("avx2"), always_inline)) inline void StoreSpread(const Block& block,
+                                                                       const Spreads<8>& spreads,
+                                                                       std::uint8_t* to,
+                                                                       __m256i pixels) {
+    for (std::int32_t k = 0; k < block.scale; ++k, to += 32)
+        StoreRows(
+            to, block.toPitch, block.scale,
+            _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                    spreads.picks.data() + 8 * k))));
+}
+
+inline std::uint64_t AsTheyCome(std::uint64_t indices) { return indices; }
+
+// Eight pixels a step, their indices in the order `reorder` gives, put in place by `store`.
+// Returns how many pixels it converted.
+template <auto reorder, auto store>
 __attribute__((target("avx2"))) std::int32_t ConvertEights(const Block& block,
                                                            const Spreads<8>& spreads,
                                                            const std::uint8_t* from,
                                                            std::uint8_t* to) {
-    const PageLookup& lookup = block.lookup;
-    const std::int32_t scale = block.scale;
-    const std::int32_t rows = spreads.rows;
-    const std::ptrdiff_t pitch = block.toPitch;
+    // In locals: the stores could alias the block as far as the compiler knows.
+    const std::uint32_t* const lookup = block.lookup.data();
+    const std::int32_t columns = block.columns;
+    const std::ptrdiff_t stepBytes = std::ptrdiff_t{32} * block.scale;
     std::int32_t x = 0;
-    for (; x + 8 <= block.columns; x += 8) {
-        const std::uint8_t* i = from + x;
-        const __m256i pixels =
-            _mm256_setr_epi32(static_cast<int>(lookup[i[0]]), static_cast<int>(lookup[i[1]]),
-                              static_cast<int>(lookup[i[2]]), static_cast<int>(lookup[i[3]]),
-                              static_cast<int>(lookup[i[4]]), static_cast<int>(lookup[i[5]]),
-                              static_cast<int>(lookup[i[6]]), static_cast<int>(lookup[i[7]]));
-        std::uint8_t* out = to + 4 * x * scale;
-        for (std::int32_t k = 0; k < scale; ++k, out += 32) {
-            const __m256i spread = _mm256_permutevar8x32_epi32(
-                pixels,
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spreads.picks.data() + 8 * k)));
-            for (std::int32_t row = 0; row < rows; ++row)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + row * pitch), spread);
-        }
-    }
+    for (; x + 8 <= columns; x += 8, to += stepBytes)
+        store(block, spreads, to, LookUpEight(lookup, reorder(LoadEight(from + x))));
     return x;
 }
 
@@ -204,7 +262,6 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
             _mm512_storeu_si512(to + 4 * x, LookUpSixteen(lookup, from + x));
         return x;
     }
-    const std::int32_t rows = spreads.rows;
     const std::ptrdiff_t pitch = block.toPitch;
     for (; x + 16 <= block.columns; x += 16) {
         const __m512i pixels = LookUpSixteen(lookup, from + x);
@@ -212,15 +269,15 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
         for (std::int32_t k = 0; k < scale; ++k, out += 64) {
             const __m512i spread = _mm512_maskz_permutexvar_epi32(
                 0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
-            for (std::int32_t row = 0; row < rows; ++row)
+            for (std::int32_t row = 0; row < scale; ++row)
                 _mm512_storeu_si512(out + row * pitch, spread);
         }
     }
     return x;
 }
 
-// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into the block's
-// first spreads.rows rows, the plain loop the rest of its first row.
+// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into every row of
+// the block, the plain loop the rest of its first row.
 template <std::int32_t lanes, auto steps>
 void ConvertBlockInSteps(const Block& block) {
     const Spreads<lanes> spreads(block.scale);
@@ -229,15 +286,19 @@ void ConvertBlockInSteps(const Block& block) {
         const auto doneBytes = static_cast<std::size_t>(done) * block.scale * 4;
         ConvertRowScaled(from + done, to + doneBytes, block.columns - done, block.scale,
                          block.lookup);
-        return spreads.rows == block.scale ? doneBytes : 0;
+        return doneBytes;
     });
 }
 
 void ConvertBlockAvx2(const Block& block) {
-    if (block.scale == 1 || block.scale > kWidestSpread)
-        ConvertBlockPlain(block);
+    if (block.scale == 1)
+        ConvertBlockInSteps<8, ConvertEights<AsTheyCome, StoreUnscaled>>(block);
+    else if (block.scale == 2)
+        ConvertBlockInSteps<8, ConvertEights<HalvesCrossed, StoreDoubled>>(block);
+    else if (block.scale <= kWidestSpread)
+        ConvertBlockInSteps<8, ConvertEights<AsTheyCome, StoreSpread>>(block);
     else
-        ConvertBlockInSteps<8, ConvertEights>(block);
+        ConvertBlockPlain(block);
 }
 
 void ConvertBlockAvx512(const Block& block) {
