@@ -112,18 +112,20 @@ void ConvertBlockPlain(const Block& block) {
 #if defined(__x86_64__)
 // Above scale 1 a step of `lanes` page pixels becomes `scale` vectors, lane j of the k-th
 // repeating pixel (lanes * k + j) / scale of the step: these are the lanes' picks, vector
-// after vector. Each vector is stored into every row of its block: measured, that is faster
-// than copying the finished row at every scale. Scales above kWidestSpread (a screen over eight
-// times the page) stay plain.
+// after vector. Scales above kWidestSpread (a screen over eight times the page) stay plain.
 constexpr std::int32_t kWidestSpread = 8;
 
 template <std::int32_t lanes>
 struct Spreads {
-    explicit Spreads(std::int32_t scale) {
+    explicit Spreads(std::int32_t scale) : rows(scale == 2 ? 2 : 1) {
         for (std::int32_t i = 0; i < lanes * scale; ++i)
             picks[static_cast<std::size_t>(i)] = i / scale;
     }
     std::array<std::int32_t, lanes * kWidestSpread> picks{};
+    // The block's rows that each vector is stored into, the others copying the finished row.
+    // Measured: at scale 2 the stores into both rows are faster, above it the copies, which
+    // write whole lines of pictures that outgrow the caches.
+    std::int32_t rows;
 };
 
 // The entries of four indices, lowest byte first, each inserted straight from the lookup: one
@@ -177,11 +179,11 @@ inline std::uint64_t HalvesCrossed(std::uint64_t indices) {
 }
 
 __attribute__((target("avx2"), always_inline)) inline void StoreDoubled(const Block& block,
-                                                                        const Spreads<8>& /*none*/,
+                                                                        const Spreads<8>& spreads,
                                                                         std::uint8_t* to,
                                                                         __m256i pixels) {
-    StoreRows(to, block.toPitch, 2, _mm256_unpacklo_epi32(pixels, pixels));
-    StoreRows(to + 32, block.toPitch, 2, _mm256_unpackhi_epi32(pixels, pixels));
+    StoreRows(to, block.toPitch, spreads.rows, _mm256_unpacklo_epi32(pixels, pixels));
+    StoreRows(to + 32, block.toPitch, spreads.rows, _mm256_unpackhi_epi32(pixels, pixels));
 }
 
 // Above scale 2: spread by one permute a vector.
@@ -191,7 +193,7 @@ __attribute__((target("avx2"), always_inline)) inline void StoreSpread(const Blo
                                                                        __m256i pixels) {
     for (std::int32_t k = 0; k < block.scale; ++k, to += 32)
         StoreRows(
-            to, block.toPitch, block.scale,
+            to, block.toPitch, spreads.rows,
             _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
                                                     spreads.picks.data() + 8 * k))));
 }
@@ -262,6 +264,7 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
             _mm512_storeu_si512(to + 4 * x, LookUpSixteen(lookup, from + x));
         return x;
     }
+    const std::int32_t rows = spreads.rows;
     const std::ptrdiff_t pitch = block.toPitch;
     for (; x + 16 <= block.columns; x += 16) {
         const __m512i pixels = LookUpSixteen(lookup, from + x);
@@ -269,15 +272,15 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
         for (std::int32_t k = 0; k < scale; ++k, out += 64) {
             const __m512i spread = _mm512_maskz_permutexvar_epi32(
                 0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
-            for (std::int32_t row = 0; row < scale; ++row)
+            for (std::int32_t row = 0; row < rows; ++row)
                 _mm512_storeu_si512(out + row * pitch, spread);
         }
     }
     return x;
 }
 
-// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into every row of
-// the block, the plain loop the rest of its first row.
+// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into the block's
+// first spreads.rows rows, the plain loop the rest of its first row.
 template <std::int32_t lanes, auto steps>
 void ConvertBlockInSteps(const Block& block) {
     const Spreads<lanes> spreads(block.scale);
@@ -286,7 +289,7 @@ void ConvertBlockInSteps(const Block& block) {
         const auto doneBytes = static_cast<std::size_t>(done) * block.scale * 4;
         ConvertRowScaled(from + done, to + doneBytes, block.columns - done, block.scale,
                          block.lookup);
-        return doneBytes;
+        return spreads.rows == block.scale ? doneBytes : 0;
     });
 }
 

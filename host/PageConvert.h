@@ -48,10 +48,9 @@ void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::
 // pixels a store through 64-bit tables, and scaled up one store a pixel of the block's first
 // row. AVX2: eight pixels a step, each entry inserted into the vector from the lookup; at scale
 // 2 doubled by unpacks, above it spread by permutes. AVX-512: sixteen pixels a step with the
-// lookup held in registers, spread by permutes when scaled up. Scaled up, the vector variants
-// store each vector into every row of its block. Scaled down, or above scale 8, every variant
-// is the plain one. ConvertPage takes the variant of the chosen level; the others stay callable
-// so that each can be checked.
+// lookup held in registers, spread by permutes when scaled up. Scaled down, or above scale 8,
+// every variant is the plain one. ConvertPage takes the variant of the chosen level; the others
+// stay callable so that each can be checked.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, CpuLevel level);
 
