@@ -4,12 +4,12 @@
 // then runs the highest of its variants at or below the chosen level, so a kernel without an
 // AVX2 variant runs its SSE2 one on an AVX2 processor.
 //
-// ZENK_CPU=plain|sse2|avx2|avx512, read once at the first use, lowers the chosen level so that a
-// person or a benchmark can pin a path. A level above what the processor has is capped to what
-// it has, and an unknown value ignored, each with a line on stderr.
+// ZENK_CPU=plain|sse2|avx2|avx512|avx512vbmi, read once at the first use, lowers the chosen level
+// so that a person or a benchmark can pin a path. A level above what the processor has is capped to
+// what it has, and an unknown value ignored, each with a line on stderr.
 //
 // The x86 levels exist on every build so that code naming them compiles anywhere; elsewhere
-// only Plain is available. A WebAssembly SIMD level would go after Avx512 in its own order,
+// only Plain is available. A WebAssembly SIMD level would go after Avx512Vbmi in its own order,
 // available only where __wasm_simd128__ is defined.
 
 #include <array>
@@ -21,18 +21,19 @@
 
 namespace zenk {
 
-// Each level includes the ones before it.
-enum class CpuLevel { Plain, Sse2, Avx2, Avx512 };
-inline constexpr std::size_t kCpuLevels = 4;
+// Each level includes the ones before it. Avx512 is AVX-512 F, BW and VL; Avx512Vbmi adds the
+// byte permutes (VBMI).
+enum class CpuLevel { Plain, Sse2, Avx2, Avx512, Avx512Vbmi };
+inline constexpr std::size_t kCpuLevels = 5;
 inline constexpr std::array<CpuLevel, kCpuLevels> kEveryCpuLevel = {
-    CpuLevel::Plain, CpuLevel::Sse2, CpuLevel::Avx2, CpuLevel::Avx512};
+    CpuLevel::Plain, CpuLevel::Sse2, CpuLevel::Avx2, CpuLevel::Avx512, CpuLevel::Avx512Vbmi};
 
 // Whether this processor runs code of the level, whatever ZENK_CPU says.
 [[nodiscard]] bool CpuLevelAvailable(CpuLevel level);
 // The highest available level, lowered by ZENK_CPU.
 [[nodiscard]] CpuLevel ChosenCpuLevel();
 
-// "plain", "sse2", "avx2" or "avx512" as its level; anything else as nothing.
+// "plain", "sse2", "avx2", "avx512" or "avx512vbmi" as its level; anything else as nothing.
 [[nodiscard]] std::optional<CpuLevel> ParseCpuLevel(std::string_view name);
 [[nodiscard]] const char* CpuLevelName(CpuLevel level);
 // The level chosen on a processor whose highest level is `highest` when ZENK_CPU is `value`

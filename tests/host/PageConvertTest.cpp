@@ -126,12 +126,12 @@ TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
     }
 }
 
-// Every index at every place in a sixteen-pixel step, so that each entry of the lookup is
+// Every index at every place in a sixty-four-pixel step, so that each entry of the lookup is
 // picked through every lane of the wide paths, unscaled and doubled (whose lanes are looked up
 // out of order).
 TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
     constexpr std::int32_t kWidth = 256 + 16 + 5;
-    constexpr std::int32_t kHeight = 17;
+    constexpr std::int32_t kHeight = 65;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth * kHeight));
     for (std::int32_t y = 0; y < kHeight; ++y)
         for (std::int32_t x = 0; x < kWidth; ++x)
@@ -163,7 +163,7 @@ TEST(ConvertPageVariantsTest, EveryVariantGivesThePlainPixelsAtEveryScale) {
         std::int32_t page;
         std::int32_t screen;
     };
-    for (const std::int32_t pageWidth : {1, 7, 8, 9, 15, 16, 17, 23, 33, 47, 64})
+    for (const std::int32_t pageWidth : {1, 7, 8, 9, 15, 16, 17, 23, 33, 47, 63, 64, 65, 81, 129})
         for (const Leads lead : {Leads{0, 0}, Leads{1, 3}, Leads{5, 1}, Leads{7, 33}}) {
             const TestPage page(pageWidth, 5, pageWidth + 3, lead.page);
             const PageLookup lookup = DistinctLookup();
