@@ -128,6 +128,20 @@ struct Spreads {
     std::int32_t rows;
 };
 
+// Where a step's vectors go, read out of the block and its spreads before a row's loop: the
+// stores could alias them as far as the compiler knows.
+struct Placing {
+    const std::int32_t* picks;
+    std::ptrdiff_t pitch;
+    std::int32_t scale;
+    std::int32_t rows;
+};
+
+template <std::int32_t lanes>
+Placing PlacingOf(const Block& block, const Spreads<lanes>& spreads) {
+    return {spreads.picks.data(), block.toPitch, block.scale, spreads.rows};
+}
+
 // The entries of four indices, lowest byte first, each inserted straight from the lookup: one
 // load a pixel, and the indices taken out of the word two bytes at a time (the second byte of a
 // register is its own operand). Measured: a gather of eight takes twice as long, and building
@@ -164,8 +178,7 @@ __attribute__((target("avx2"), always_inline)) inline void StoreRows(std::uint8_
 
 // How the AVX2 steps put a step's eight pixels into the block at the step's place in its first
 // row. Scale 1: as they are.
-__attribute__((target("avx2"), always_inline)) inline void StoreUnscaled(const Block& /*block*/,
-                                                                         const Spreads<8>& /*none*/,
+__attribute__((target("avx2"), always_inline)) inline void StoreUnscaled(const Placing& /*at*/,
                                                                          std::uint8_t* to,
                                                                          __m256i pixels) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pixels);
@@ -178,24 +191,24 @@ inline std::uint64_t HalvesCrossed(std::uint64_t indices) {
            ((indices << 16) & 0xFFFF00000000u);
 }
 
-__attribute__((target("avx2"), always_inline)) inline void StoreDoubled(const Block& block,
-                                                                        const Spreads<8>& spreads,
+__attribute__((target("avx2"), always_inline)) inline void StoreDoubled(const Placing& at,
                                                                         std::uint8_t* to,
                                                                         __m256i pixels) {
-    StoreRows(to, block.toPitch, spreads.rows, _mm256_unpacklo_epi32(pixels, pixels));
-    StoreRows(to + 32, block.toPitch, spreads.rows, _mm256_unpackhi_epi32(pixels, pixels));
+    // Into both rows of the block, as the spreads have it at scale 2: with the count a constant
+    // the loop ran a quarter faster than reading it.
+    StoreRows(to, at.pitch, 2, _mm256_unpacklo_epi32(pixels, pixels));
+    StoreRows(to + 32, at.pitch, 2, _mm256_unpackhi_epi32(pixels, pixels));
 }
 
 // Above scale 2: spread by one permute a vector.
-__attribute__((target("avx2"), always_inline)) inline void StoreSpread(const Block& block,
-                                                                       const Spreads<8>& spreads,
+__attribute__((target("avx2"), always_inline)) inline void StoreSpread(const Placing& at,
                                                                        std::uint8_t* to,
                                                                        __m256i pixels) {
-    for (std::int32_t k = 0; k < block.scale; ++k, to += 32)
+    for (std::int32_t k = 0; k < at.scale; ++k, to += 32)
         StoreRows(
-            to, block.toPitch, spreads.rows,
-            _mm256_permutevar8x32_epi32(pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                                                    spreads.picks.data() + 8 * k))));
+            to, at.pitch, at.rows,
+            _mm256_permutevar8x32_epi32(
+                pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.picks + 8 * k))));
 }
 
 inline std::uint64_t AsTheyCome(std::uint64_t indices) { return indices; }
@@ -207,13 +220,13 @@ __attribute__((target("avx2"))) std::int32_t ConvertEights(const Block& block,
                                                            const Spreads<8>& spreads,
                                                            const std::uint8_t* from,
                                                            std::uint8_t* to) {
-    // In locals: the stores could alias the block as far as the compiler knows.
+    const Placing at = PlacingOf(block, spreads);
     const std::uint32_t* const lookup = block.lookup.data();
     const std::int32_t columns = block.columns;
     const std::ptrdiff_t stepBytes = std::ptrdiff_t{32} * block.scale;
     std::int32_t x = 0;
     for (; x + 8 <= columns; x += 8, to += stepBytes)
-        store(block, spreads, to, LookUpEight(lookup, reorder(LoadEight(from + x))));
+        store(at, to, LookUpEight(lookup, reorder(LoadEight(from + x))));
     return x;
 }
 
@@ -252,17 +265,18 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i LookUpSixteen(
 
 // Sixteen pixels at `to`, their place in the block's first row: as they are at scale 1, above
 // it spread by one permute a vector.
-__attribute__((target("avx512f"), always_inline)) inline void StoreSixteen(
-    const Block& block, const Spreads<16>& spreads, std::uint8_t* to, __m512i pixels) {
-    if (block.scale == 1) {
+__attribute__((target("avx512f"), always_inline)) inline void StoreSixteen(const Placing& at,
+                                                                           std::uint8_t* to,
+                                                                           __m512i pixels) {
+    if (at.scale == 1) {
         _mm512_storeu_si512(to, pixels);
         return;
     }
-    for (std::int32_t k = 0; k < block.scale; ++k, to += 64) {
-        const __m512i spread = _mm512_maskz_permutexvar_epi32(
-            0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
-        for (std::int32_t row = 0; row < spreads.rows; ++row)
-            _mm512_storeu_si512(to + row * block.toPitch, spread);
+    for (std::int32_t k = 0; k < at.scale; ++k, to += 64) {
+        const __m512i spread =
+            _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(at.picks + 16 * k), pixels);
+        for (std::int32_t row = 0; row < at.rows; ++row)
+            _mm512_storeu_si512(to + row * at.pitch, spread);
     }
 }
 
@@ -274,8 +288,10 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteensFrom(const Block&
                                                                     std::uint8_t* to,
                                                                     std::int32_t x) {
     const RegisterLookup lookup = LoadLookup(block.lookup);
-    for (; x + 16 <= block.columns; x += 16)
-        StoreSixteen(block, spreads, to + 4 * x * block.scale, LookUpSixteen(lookup, from + x));
+    const Placing at = PlacingOf(block, spreads);
+    const std::int32_t columns = block.columns;
+    for (; x + 16 <= columns; x += 16)
+        StoreSixteen(at, to + 4 * x * at.scale, LookUpSixteen(lookup, from + x));
     return x;
 }
 
@@ -318,8 +334,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixty
     for (std::size_t i = 0; i < 16; ++i)
         table[i] = _mm512_load_si512(planes.bytes[i / 4] + 64 * (i % 4));
     const __m512i crossed = _mm512_loadu_si512(kCrossedIndices.data());
+    const Placing at = PlacingOf(block, planes);
+    const std::int32_t columns = block.columns;
     std::int32_t x = 0;
-    for (; x + 64 <= block.columns; x += 64) {
+    for (; x + 64 <= columns; x += 64) {
         const __m512i indices =
             _mm512_maskz_permutexvar_epi8(~__mmask64{0}, crossed, _mm512_loadu_si512(from + x));
         const __mmask64 upper = _mm512_movepi8_mask(indices);
@@ -336,7 +354,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixty
             _mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
             _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)};
         for (std::int32_t v = 0; v < 4; ++v)
-            StoreSixteen(block, planes, to + 4 * (x + 16 * v) * block.scale, pixels[v]);
+            StoreSixteen(at, to + 4 * (x + 16 * v) * at.scale, pixels[v]);
     }
     return ConvertSixteensFrom(block, planes, from, to, x);
 }
