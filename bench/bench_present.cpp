@@ -239,9 +239,9 @@ void BM_PresentScaled(benchmark::State& state) {
 // non-temporal stores, which skip reading the lines into the cache first. Either may be the
 // faster at a size; the ratio takes the faster.
 // Each of the picture's rows written with the value of the repetition by writeRow(row, value,
-// bytes).
-template <typename WriteRow>
-void WriteFloor(benchmark::State& state, WriteRow writeRow) {
+// bytes), then finish() after the last.
+template <typename WriteRow, typename Finish>
+void WriteFloor(benchmark::State& state, WriteRow writeRow, Finish finish) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
@@ -254,20 +254,23 @@ void WriteFloor(benchmark::State& state, WriteRow writeRow) {
             writeRow(reinterpret_cast<std::uint8_t*>(
                          &target[static_cast<std::size_t>(y) * width + place.left]),
                      value, rowBytes);
+        finish();
         benchmark::ClobberMemory();
     }
     Stamp(state);
 }
 
 void BM_PresentFloor(benchmark::State& state) {
-    WriteFloor(state, [](std::uint8_t* row, std::uint8_t value, std::size_t bytes) {
-        std::memset(row, value, bytes);
-    });
+    WriteFloor(
+        state,
+        [](std::uint8_t* row, std::uint8_t value, std::size_t bytes) {
+            std::memset(row, value, bytes);
+        },
+        [] {});
 }
 
 // A row by 32-byte non-temporal stores, the bytes before the first 32-byte boundary and after
-// the last one by memset. The stores reach memory in their own order, so the last of the row
-// is fenced: the next repetition's must not overtake them.
+// the last one by memset.
 __attribute__((target("avx2"))) void StreamRow(std::uint8_t* row, std::uint8_t value,
                                                std::size_t bytes) {
     const std::size_t head =
@@ -278,14 +281,14 @@ __attribute__((target("avx2"))) void StreamRow(std::uint8_t* row, std::uint8_t v
     for (; at + 32 <= bytes; at += 32)
         _mm256_stream_si256(reinterpret_cast<__m256i*>(row + at), filled);
     std::memset(row + at, value, bytes - at);
-    _mm_sfence();
 }
 
 void BM_PresentFloorStreamed(benchmark::State& state) {
     if (!CpuLevelAvailable(CpuLevel::Avx2))
         state.SkipWithError("no AVX2");
     else
-        WriteFloor(state, StreamRow);
+        // The stores reach memory in their own order: the next repetition's must not overtake.
+        WriteFloor(state, StreamRow, [] { _mm_sfence(); });
 }
 
 struct DesktopSize {
