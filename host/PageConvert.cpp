@@ -392,11 +392,12 @@ void ConvertBlockAvx512(const Block& block) {
         ConvertBlockInSteps<Spreads<16>, ConvertSixteens>(block);
 }
 
+// Scaled up the stores bound both steps, and the sixteen-pixel one measured a little faster.
 void ConvertBlockAvx512Vbmi(const Block& block) {
-    if (block.scale > kWidestSpread)
-        ConvertBlockPlain(block);
-    else
+    if (block.scale == 1)
         ConvertBlockInSteps<BytePlanes, ConvertSixtyFours>(block);
+    else
+        ConvertBlockAvx512(block);
 }
 #endif
 
