@@ -123,8 +123,8 @@ struct Spreads {
     }
     std::array<std::int32_t, lanes * kWidestSpread> picks{};
     // The block's rows that each vector is stored into, the others copying the finished row.
-    // Measured: at scale 2 the stores into both rows are faster, above it the copies, which
-    // write whole lines of pictures that outgrow the caches.
+    // Measured: at scale 2 the stores into both rows are faster, above it the copies (memcpy of
+    // the finished row).
     std::int32_t rows;
 };
 
@@ -305,7 +305,7 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
 // Sixty-four pixels a step with byte permutes (VBMI): the lookup split into its four bytes, each
 // byte's 256 values in four registers. Two permutes over two registers and a blend on the
 // indices' top bits look up one byte of 64 pixels, and unpacks put each pixel's four bytes
-// together: a third of the work a pixel of the sixteen-pixel step.
+// together: a third of the work a pixel of the sixteen-pixel step. At scale 1 only.
 struct BytePlanes : Spreads<16> {
     explicit BytePlanes(const Block& block) : Spreads<16>(block) {
         for (std::size_t i = 0; i < 256; ++i)
@@ -334,7 +334,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixty
     for (std::size_t i = 0; i < 16; ++i)
         table[i] = _mm512_load_si512(planes.bytes[i / 4] + 64 * (i % 4));
     const __m512i crossed = _mm512_loadu_si512(kCrossedIndices.data());
-    const Placing at = PlacingOf(block, planes);
     const std::int32_t columns = block.columns;
     std::int32_t x = 0;
     for (; x + 64 <= columns; x += 64) {
@@ -353,8 +352,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixty
         const __m512i pixels[4] = {
             _mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
             _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)};
-        for (std::int32_t v = 0; v < 4; ++v)
-            StoreSixteen(at, to + 4 * (x + 16 * v) * at.scale, pixels[v]);
+        for (std::int32_t v = 0; v < 4; ++v) _mm512_storeu_si512(to + 4 * (x + 16 * v), pixels[v]);
     }
     return ConvertSixteensFrom(block, planes, from, to, x);
 }
