@@ -90,8 +90,18 @@ Ratio PeerOverOurs(const std::string& name, const std::string& ours, const std::
             std::move(outputs)};
 }
 
-Ratio FloorOverOurs(const std::string& name, const std::string& ours, const std::string& floor) {
-    return PeerOverOurs(name, ours, floor, {});
+Ratio FloorOverOurs(const std::string& name, const std::string& ours,
+                    const std::vector<std::string>& floors) {
+    return {name,
+            [ours, floors](const RunTimes& times) {
+                double fastest = 0;
+                for (const std::string& floor : floors) {
+                    const double ratio = times.PairedQuotient(floor, ours);
+                    if (ratio > 0 && (fastest == 0 || ratio < fastest)) fastest = ratio;
+                }
+                return fastest;
+            },
+            {}};
 }
 
 namespace {
@@ -182,8 +192,8 @@ int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     for (const Ratio& ratio : ratios) {
         const double value = ratio.value(reporter.Times());
         if (value > 0)
-            std::cout << "ratio " << ratio.name << " " << std::fixed << std::setprecision(2)
-                      << value << "\n";
+            std::cout << ratio.kind << " " << ratio.name << " " << std::fixed
+                      << std::setprecision(2) << value << "\n";
     }
     RemoveScratch();
     return 0;

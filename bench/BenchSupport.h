@@ -68,16 +68,19 @@ struct Ratio {
     // Both sides' pixels, made once before the timing; empty for a floor or a budget, which
     // make none.
     std::function<Outputs()> outputs;
+    // What the line is: "ratio", or "figure" for a value that is not a peer's time over ours.
+    const char* kind = "ratio";
 };
 
 // The peer's time over ours, repetition by repetition (PairedQuotient), for a peer that
 // leaves the same pixels as ours.
 [[nodiscard]] Ratio PeerOverOurs(const std::string& name, const std::string& ours,
                                  const std::string& peer, std::function<Outputs()> outputs);
-// The same for a floor: less work than ours (a memset of the bytes we write) with no pixels to
-// compare.
+// The same for a floor: less work than ours (the bytes we write, written without looking
+// anything up) with no pixels to compare. Of several ways to write them, the fastest is the
+// floor: the smallest of their ratios.
 [[nodiscard]] Ratio FloorOverOurs(const std::string& name, const std::string& ours,
-                                  const std::string& floor);
+                                  const std::vector<std::string>& floors);
 
 // Checks every pair's outputs, then runs the registered benchmarks and prints a table of their
 // medians and the ratio lines. A pair whose sides disagree is named on stderr, and the run

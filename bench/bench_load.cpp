@@ -1,9 +1,12 @@
 // Loading pictures. bmp_vs_sdl: TBitmap::LoadFromFile of the game's 64 x 48 ship and of a
 // 640 x 480 8-bit picture made here, against SDL_LoadBMP of the same files (the geometric
 // mean of the two ratios). jpeg_vs_libjpeg: the game's 640 x 480 background loaded with
-// TJPEGImage and drawn onto its 640 x 480 bitmap on a 32-bit desktop, against a bare libjpeg
-// decode of the same file to RGB with the library's defaults. Both pairs' pixels are compared
-// first, as red, green and blue bytes.
+// TJPEGImage and drawn onto a 640 x 480 canvas that keeps 32-bit colour, on a 32-bit desktop,
+// against libjpeg decoding the same file into 32-bit pixels (blue, green, red, spare) with the
+// library's defaults: one decode to one output on both sides. Both pairs' pixels are compared
+// first, as red, green and blue bytes. The game itself draws the background onto its 8-bit
+// bitmap, which halftones the colours into the palette: that load is timed as a row of its
+// own, and the halftone alone gives the figure jpeg_halftone_us.
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -18,6 +21,7 @@
 #include "game/DataFiles.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
+#include "platform/Halftone.h"
 #include "platform/Jpeg.h"
 #include "tools/pictures/BmpWriter.h"
 
@@ -71,7 +75,54 @@ void BM_LoadShip_Sdl(benchmark::State& state) { LoadSdl(state, DataFile(kShipFil
 void BM_LoadPicture_Ours(benchmark::State& state) { LoadOurs(state, PictureFile()); }
 void BM_LoadPicture_Sdl(benchmark::State& state) { LoadSdl(state, PictureFile()); }
 
-void BM_Jpeg_Ours(benchmark::State& state) { LoadJpegOntoPage(state, DataFile(kBackgroundFile)); }
+// A 640 x 480 canvas that keeps 32-bit colour: a bitmap loaded from a 24-bit file.
+const std::string& ColourCanvasFile() {
+    static const std::string path = [] {
+        const std::string made = ScratchFolder() + "/canvas.bmp";
+        WriteFileBytes(made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
+        return made;
+    }();
+    return path;
+}
+
+// The background loaded and drawn onto the canvas, as TJPEGImage does on a 32-bit desktop.
+void DrawBackground(TBitmap& canvas) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(DataFile(kBackgroundFile));
+    canvas.Canvas()->Draw(0, 0, jpeg);
+}
+
+void BM_Jpeg_Ours(benchmark::State& state) {
+    HeadlessHost host;
+    host.SetDesktopBitsPerPixel(32);
+    TBitmap canvas;
+    canvas.LoadFromFile(ColourCanvasFile());
+    for (auto _ : state) {
+        DrawBackground(canvas);
+        benchmark::DoNotOptimize(canvas.ScanLine(0));
+    }
+    Stamp(state);
+}
+
+// The game's own load: onto its 8-bit bitmap, halftoned.
+void BM_Jpeg_GamePage(benchmark::State& state) {
+    LoadJpegOntoPage(state, DataFile(kBackgroundFile));
+}
+
+// The halftone alone: the decoded background's rows onto an 8-bit page, as the game's load
+// paints them.
+void BM_Jpeg_Halftone(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(DataFile(kBackgroundFile), SIZE_MAX);
+    const JpegPicture picture =
+        DecodeJpeg(JpegInput(bytes), JpegOutput{}, JpegWindow{0, 0, kPageWidth, kPageHeight});
+    std::vector<std::uint8_t> page(static_cast<std::size_t>(kPageWidth) * kPageHeight);
+    for (auto _ : state) {
+        for (std::int32_t y = 0; y < kPageHeight; ++y)
+            HalftoneRow(picture.samples.get() + picture.RowBytes() * static_cast<std::size_t>(y),
+                        page.data() + static_cast<std::size_t>(kPageWidth) * y, 0, y, kPageWidth);
+        benchmark::ClobberMemory();
+    }
+}
 
 // libjpeg's errors end the decode through a jump back here.
 struct JpegErrors {
@@ -83,8 +134,8 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
 }
 
-// The whole file read, then decoded to RGB at full scale.
-bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& rgb) {
+// The whole file read, then decoded at full scale into 32-bit pixels: blue, green, red, spare.
+bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& bgrx) {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(file, SIZE_MAX);
     jpeg_decompress_struct info{};
     JpegErrors errors{};
@@ -97,12 +148,12 @@ bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& rgb) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
-    const std::size_t stride = std::size_t{info.output_width} * 3;
-    rgb.resize(stride * info.output_height);
+    const std::size_t stride = std::size_t{info.output_width} * 4;
+    bgrx.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPLE* row = rgb.data() + stride * info.output_scanline;
+        JSAMPLE* row = bgrx.data() + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -111,13 +162,13 @@ bool DecodeWithLibjpeg(const std::string& file, std::vector<JSAMPLE>& rgb) {
 }
 
 void BM_Jpeg_Libjpeg(benchmark::State& state) {
-    std::vector<JSAMPLE> rgb;
+    std::vector<JSAMPLE> bgrx;
     for (auto _ : state) {
-        if (!DecodeWithLibjpeg(DataFile(kBackgroundFile), rgb)) {
+        if (!DecodeWithLibjpeg(DataFile(kBackgroundFile), bgrx)) {
             state.SkipWithError("libjpeg failed");
             break;
         }
-        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(bgrx.data());
     }
     Stamp(state);
 }
@@ -128,6 +179,8 @@ BENCHMARK(BM_LoadPicture_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadPicture_Sdl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Jpeg_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Jpeg_Libjpeg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Jpeg_GamePage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Jpeg_Halftone)->Unit(benchmark::kMicrosecond);
 
 // --- what each side leaves, for the checks ---
 
@@ -168,19 +221,8 @@ Outputs BmpVersusSdlPixels() {
     return outputs;
 }
 
-// A 640 x 480 canvas that keeps 24-bit colour: a bitmap loaded from a 24-bit file.
-const std::string& ColourCanvasFile() {
-    static const std::string path = [] {
-        const std::string made = ScratchFolder() + "/canvas.bmp";
-        WriteFileBytes(made, pictures::EncodeBmp24(pictures::RgbImage(kPageWidth, kPageHeight)));
-        return made;
-    }();
-    return path;
-}
-
-// The background decoded by both, compared where TJPEGImage keeps the library's colours: on a
-// 32-bit canvas on a 32-bit desktop. The timed load draws onto the game's 8-bit bitmap, which
-// halftones those colours into the palette and has no counterpart on libjpeg's side.
+// The background decoded by both, as each side's timed run leaves it: ours on the canvas,
+// libjpeg's in its 32-bit pixels, each brought to red, green, blue (the spare bytes differ).
 Outputs JpegVersusLibjpegPixels() {
     Outputs outputs;
     {
@@ -188,12 +230,13 @@ Outputs JpegVersusLibjpegPixels() {
         host.SetDesktopBitsPerPixel(32);
         TBitmap canvas;
         canvas.LoadFromFile(ColourCanvasFile());
-        TJPEGImage jpeg;
-        jpeg.LoadFromFile(DataFile(kBackgroundFile));
-        canvas.Canvas()->Draw(0, 0, jpeg);
+        DrawBackground(canvas);
         outputs.ours = RgbOf(canvas);
     }
-    if (!DecodeWithLibjpeg(DataFile(kBackgroundFile), outputs.peer)) outputs.peer.clear();
+    std::vector<JSAMPLE> bgrx;
+    if (!DecodeWithLibjpeg(DataFile(kBackgroundFile), bgrx)) return outputs;
+    for (std::size_t i = 0; i + 4 <= bgrx.size(); i += 4)
+        outputs.peer.insert(outputs.peer.end(), {bgrx[i + 2], bgrx[i + 1], bgrx[i]});
     return outputs;
 }
 
@@ -217,8 +260,13 @@ int main(int argc, char** argv) {
     StartSdlVideo();
     const int result = RunAndPrintRatios(
         argc, argv,
-        {BmpVersusSdl(), PeerOverOurs("jpeg_vs_libjpeg", "BM_Jpeg_Ours", "BM_Jpeg_Libjpeg",
-                                      JpegVersusLibjpegPixels)});
+        {BmpVersusSdl(),
+         PeerOverOurs("jpeg_vs_libjpeg", "BM_Jpeg_Ours", "BM_Jpeg_Libjpeg",
+                      JpegVersusLibjpegPixels),
+         {"jpeg_halftone_us",
+          [](const RunTimes& times) { return times.Seconds("BM_Jpeg_Halftone") * 1e6; },
+          {},
+          "figure"}});
     SDL_Quit();
     return result;
 }

@@ -1,11 +1,15 @@
 // Showing a page and making a frame: present_vs_sdl and present_vs_sdl_renderer (the flip's
 // page into a window surface as the SDL host presents it, against SDL's blit and SDL's renderer
-// path), present_WxH_vs_floor and frame_vs_budget; bench/README.md says what each side does.
+// path), present_WxH_vs_floor (against the faster of memset and non-temporal rows) and
+// frame_vs_budget; bench/README.md says what each side does.
 // Neither side's final hand-over to the screen is counted; all run on the dummy video driver,
 // and every side's pixels are checked against ours first.
 
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -15,6 +19,7 @@
 #include "bench/BenchSupport.h"
 #include "display/Palette.h"
 #include "game/Salvek1.h"
+#include "host/Cpu.h"
 #include "host/PageConvert.h"
 #include "platform/Forms.h"
 
@@ -126,35 +131,47 @@ void BM_Present_Sdl(benchmark::State& state) {
     SDL_FreeSurface(page);
 }
 
-// SDL's usual way through its renderer: the page blitted to 32 bits, a streaming texture
-// updated from that, and the texture copied onto the software renderer's target.
+// SDL's usual way through its renderer: a streaming texture locked, the page blitted into its
+// pixels through a surface over them, and the texture copied onto the software renderer's
+// target. The surface is made again only when the lock hands out other pixels.
 class RendererPath {
 public:
     RendererPath()
         : page_(SdlPage()),
-          colours_(SDL_CreateRGBSurfaceWithFormat(0, kPageWidth, kPageHeight, 32,
-                                                  SDL_PIXELFORMAT_ARGB8888)),
           texture_(SDL_CreateTexture(gWindows->renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, kPageWidth, kPageHeight)) {}
     ~RendererPath() {
+        SDL_FreeSurface(locked_);
         SDL_DestroyTexture(texture_);
-        SDL_FreeSurface(colours_);
         SDL_FreeSurface(page_);
     }
     RendererPath(const RendererPath&) = delete;
     RendererPath& operator=(const RendererPath&) = delete;
 
     bool Present() {
-        return colours_ != nullptr && texture_ != nullptr &&
-               SDL_BlitSurface(page_, nullptr, colours_, nullptr) == 0 &&
-               SDL_UpdateTexture(texture_, nullptr, colours_->pixels, colours_->pitch) == 0 &&
-               SDL_RenderCopy(gWindows->renderer, texture_, nullptr, nullptr) == 0;
+        if (texture_ == nullptr || !BlitIntoTexture()) return false;
+        return SDL_RenderCopy(gWindows->renderer, texture_, nullptr, nullptr) == 0;
     }
 
 private:
+    bool BlitIntoTexture() {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+        if (locked_ == nullptr || locked_->pixels != pixels || locked_->pitch != pitch) {
+            SDL_FreeSurface(locked_);
+            locked_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, kPageWidth, kPageHeight, 32, pitch,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+        }
+        const bool blitted =
+            locked_ != nullptr && SDL_BlitSurface(page_, nullptr, locked_, nullptr) == 0;
+        SDL_UnlockTexture(texture_);
+        return blitted;
+    }
+
     SDL_Surface* page_;
-    SDL_Surface* colours_;
     SDL_Texture* texture_;
+    SDL_Surface* locked_ = nullptr;  // over the pixels of the texture's last lock
 };
 
 void BM_Present_SdlRenderer(benchmark::State& state) {
@@ -211,9 +228,14 @@ void BM_PresentScaled(benchmark::State& state) {
     Stamp(state);
 }
 
-// The write floor under it: a memset of the bytes it writes, the picture's rows in the same
-// target where PlacePage puts them (the borders it leaves alone).
-void BM_PresentFloor(benchmark::State& state) {
+// The write floors under it: the bytes it writes, the picture's rows in the same target where
+// PlacePage puts them (the borders it leaves alone), written by a memset of each row, or by
+// non-temporal stores, which skip reading the lines into the cache first. Either may be the
+// faster at a size; the ratio takes the faster.
+// Each of the picture's rows written with the value of the repetition by writeRow(row, value,
+// bytes), then finish() after the last.
+template <typename WriteRow, typename Finish>
+void WriteFloor(benchmark::State& state, WriteRow writeRow, Finish finish) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
@@ -223,10 +245,44 @@ void BM_PresentFloor(benchmark::State& state) {
     for (auto _ : state) {
         ++value;
         for (std::int32_t y = place.top; y < place.top + kPageHeight * place.scale; ++y)
-            std::memset(&target[static_cast<std::size_t>(y) * width + place.left], value, rowBytes);
+            writeRow(reinterpret_cast<std::uint8_t*>(
+                         &target[static_cast<std::size_t>(y) * width + place.left]),
+                     value, rowBytes);
+        finish();
         benchmark::ClobberMemory();
     }
     Stamp(state);
+}
+
+void BM_PresentFloor(benchmark::State& state) {
+    WriteFloor(
+        state,
+        [](std::uint8_t* row, std::uint8_t value, std::size_t bytes) {
+            std::memset(row, value, bytes);
+        },
+        [] {});
+}
+
+// A row by 32-byte non-temporal stores, the bytes before the first 32-byte boundary and after
+// the last one by memset.
+__attribute__((target("avx2"))) void StreamRow(std::uint8_t* row, std::uint8_t value,
+                                               std::size_t bytes) {
+    const std::size_t head =
+        std::min(bytes, (32 - reinterpret_cast<std::uintptr_t>(row) % 32) % 32);
+    std::memset(row, value, head);
+    const __m256i filled = _mm256_set1_epi8(static_cast<char>(value));
+    std::size_t at = head;
+    for (; at + 32 <= bytes; at += 32)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(row + at), filled);
+    std::memset(row + at, value, bytes - at);
+}
+
+void BM_PresentFloorStreamed(benchmark::State& state) {
+    if (!CpuLevelAvailable(CpuLevel::Avx2))
+        state.SkipWithError("no AVX2");
+    else
+        // The stores reach memory in their own order: the next repetition's must not overtake.
+        WriteFloor(state, StreamRow, [] { _mm_sfence(); });
 }
 
 struct DesktopSize {
@@ -234,7 +290,8 @@ struct DesktopSize {
     std::int32_t height;
 };
 
-constexpr DesktopSize kDesktopSizes[] = {{1280, 960}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+constexpr DesktopSize kDesktopSizes[] = {
+    {640, 480}, {1280, 960}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
 
 void DesktopSizes(benchmark::internal::Benchmark* benchmark) {
     for (const DesktopSize& size : kDesktopSizes) benchmark->Args({size.width, size.height});
@@ -244,9 +301,11 @@ std::vector<Ratio> ScaledVersusFloor() {
     std::vector<Ratio> ratios;
     for (const DesktopSize& size : kDesktopSizes) {
         const std::string args = std::to_string(size.width) + "/" + std::to_string(size.height);
-        ratios.push_back(FloorOverOurs("present_" + std::to_string(size.width) + "x" +
-                                           std::to_string(size.height) + "_vs_floor",
-                                       "BM_PresentScaled/" + args, "BM_PresentFloor/" + args));
+        ratios.push_back(
+            FloorOverOurs("present_" + std::to_string(size.width) + "x" +
+                              std::to_string(size.height) + "_vs_floor",
+                          "BM_PresentScaled/" + args,
+                          {"BM_PresentFloor/" + args, "BM_PresentFloorStreamed/" + args}));
     }
     return ratios;
 }
@@ -275,6 +334,7 @@ BENCHMARK(BM_Present_Sdl)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present_SdlRenderer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentScaled)->Apply(DesktopSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentFloor)->Apply(DesktopSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentFloorStreamed)->Apply(DesktopSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
 Ratio FrameVersusBudget() {

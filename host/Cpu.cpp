@@ -7,10 +7,11 @@ namespace zenk {
 
 namespace {
 
-constexpr std::array<const char*, kCpuLevels> kNames = {"plain", "sse2", "avx2", "avx512"};
+constexpr std::array<const char*, kCpuLevels> kNames = {"plain", "sse2", "avx2", "avx512",
+                                                        "avx512vbmi"};
 
 CpuLevel HighestAvailable() {
-    for (CpuLevel level : {CpuLevel::Avx512, CpuLevel::Avx2, CpuLevel::Sse2})
+    for (CpuLevel level : {CpuLevel::Avx512Vbmi, CpuLevel::Avx512, CpuLevel::Avx2, CpuLevel::Sse2})
         if (CpuLevelAvailable(level)) return level;
     return CpuLevel::Plain;
 }
@@ -20,6 +21,8 @@ CpuLevel HighestAvailable() {
 bool CpuLevelAvailable(CpuLevel level) {
 #if defined(__x86_64__)
     switch (level) {
+        case CpuLevel::Avx512Vbmi:
+            return CpuLevelAvailable(CpuLevel::Avx512) && __builtin_cpu_supports("avx512vbmi");
         case CpuLevel::Avx512:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vl");
@@ -46,8 +49,8 @@ CpuLevel OverriddenCpuLevel(const char* value, CpuLevel highest, std::string& co
     if (value == nullptr) return highest;
     const std::optional<CpuLevel> asked = ParseCpuLevel(value);
     if (!asked) {
-        complaint =
-            std::string("ZENK_CPU=") + value + " is not one of plain, sse2, avx2, avx512; ignored";
+        complaint = std::string("ZENK_CPU=") + value +
+                    " is not one of plain, sse2, avx2, avx512, avx512vbmi; ignored";
         return highest;
     }
     if (*asked > highest) {

@@ -13,20 +13,21 @@
 
 namespace zenk {
 
-// Each level includes the ones before it.
-enum class CpuLevel { Plain, Sse2, Avx2, Avx512 };
-inline constexpr std::size_t kCpuLevels = 4;
+// Each level includes the ones before it. Avx512 is AVX-512 F, BW and VL; Avx512Vbmi adds the
+// byte permutes (VBMI).
+enum class CpuLevel { Plain, Sse2, Avx2, Avx512, Avx512Vbmi };
+inline constexpr std::size_t kCpuLevels = 5;
 inline constexpr std::array<CpuLevel, kCpuLevels> kEveryCpuLevel = {
-    CpuLevel::Plain, CpuLevel::Sse2, CpuLevel::Avx2, CpuLevel::Avx512};
+    CpuLevel::Plain, CpuLevel::Sse2, CpuLevel::Avx2, CpuLevel::Avx512, CpuLevel::Avx512Vbmi};
 
 // Whether this processor runs code of the level, whatever ZENK_CPU says.
 [[nodiscard]] bool CpuLevelAvailable(CpuLevel level);
-// The highest available level, lowered by ZENK_CPU=plain|sse2|avx2|avx512 (read once, at the
-// first use) so that a person or a benchmark can pin a path; a level above the processor's is
+// The highest available level, lowered by ZENK_CPU=plain|sse2|avx2|avx512|avx512vbmi (read once, at
+// the first use) so that a person or a benchmark can pin a path; a level above the processor's is
 // capped and an unknown value ignored, each with a line on stderr.
 [[nodiscard]] CpuLevel ChosenCpuLevel();
 
-// "plain", "sse2", "avx2" or "avx512" as its level; anything else as nothing.
+// "plain", "sse2", "avx2", "avx512" or "avx512vbmi" as its level; anything else as nothing.
 [[nodiscard]] std::optional<CpuLevel> ParseCpuLevel(std::string_view name);
 [[nodiscard]] const char* CpuLevelName(CpuLevel level);
 // The level chosen on a processor whose highest level is `highest` when ZENK_CPU is `value`

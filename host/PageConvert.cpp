@@ -117,43 +117,116 @@ constexpr std::int32_t kWidestSpread = 8;
 
 template <std::int32_t lanes>
 struct Spreads {
-    explicit Spreads(std::int32_t scale) : rows(scale > 2 ? scale : 1) {
-        for (std::int32_t i = 0; i < lanes * scale; ++i)
-            picks[static_cast<std::size_t>(i)] = i / scale;
+    explicit Spreads(const Block& block) : rows(block.scale == 2 ? 2 : 1) {
+        for (std::int32_t i = 0; i < lanes * block.scale; ++i)
+            picks[static_cast<std::size_t>(i)] = i / block.scale;
     }
     std::array<std::int32_t, lanes * kWidestSpread> picks{};
     // The block's rows that each vector is stored into, the others copying the finished row.
-    // Measured: at scale 2 the copy is faster, above it the stores into every row.
+    // Measured: at scale 2 the stores into both rows are faster, above it the copies (memcpy of
+    // the finished row).
     std::int32_t rows;
 };
 
-// Eight pixels a step, each index looked up alone and spread by one permute a vector. Returns
-// how many pixels it converted.
+// Where a step's vectors go, read out of the block and its spreads before a row's loop: the
+// stores could alias them as far as the compiler knows.
+struct Placing {
+    const std::int32_t* picks;
+    std::ptrdiff_t pitch;
+    std::int32_t scale;
+    std::int32_t rows;
+};
+
+template <std::int32_t lanes>
+Placing PlacingOf(const Block& block, const Spreads<lanes>& spreads) {
+    return {spreads.picks.data(), block.toPitch, block.scale, spreads.rows};
+}
+
+// The entries of four indices, lowest byte first, each inserted straight from the lookup: one
+// load a pixel, and the indices taken out of the word two bytes at a time (the second byte of a
+// register is its own operand). Measured: a gather of eight takes twice as long, and building
+// the vector from general registers is slower than the plain pairs.
+__attribute__((target("avx2"), always_inline)) inline __m128i LookUpFour(
+    const std::uint32_t* lookup, std::uint32_t indices) {
+    __m128i four = _mm_cvtsi32_si128(static_cast<int>(lookup[indices & 0xFF]));
+    four = _mm_insert_epi32(four, static_cast<int>(lookup[(indices >> 8) & 0xFF]), 1);
+    indices >>= 16;
+    four = _mm_insert_epi32(four, static_cast<int>(lookup[indices & 0xFF]), 2);
+    return _mm_insert_epi32(four, static_cast<int>(lookup[indices >> 8]), 3);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i LookUpEight(
+    const std::uint32_t* lookup, std::uint64_t indices) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(LookUpFour(lookup, static_cast<std::uint32_t>(indices))),
+        LookUpFour(lookup, static_cast<std::uint32_t>(indices >> 32)), 1);
+}
+
+inline std::uint64_t LoadEight(const std::uint8_t* from) {
+    std::uint64_t indices = 0;
+    std::memcpy(&indices, from, sizeof indices);
+    return indices;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StoreRows(std::uint8_t* to,
+                                                                     std::ptrdiff_t pitch,
+                                                                     std::int32_t rows,
+                                                                     __m256i pixels) {
+    for (std::int32_t row = 0; row < rows; ++row)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + row * pitch), pixels);
+}
+
+// How the AVX2 steps put a step's eight pixels into the block at the step's place in its first
+// row. Scale 1: as they are.
+__attribute__((target("avx2"), always_inline)) inline void StoreUnscaled(const Placing& /*at*/,
+                                                                         std::uint8_t* to,
+                                                                         __m256i pixels) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pixels);
+}
+
+// Scale 2: looked up as 0 1 4 5 | 2 3 6 7, so that doubling each lane within its half (unpack)
+// gives pixels 0-3 and 4-7 in order, with no permute and no picks to load.
+inline std::uint64_t HalvesCrossed(std::uint64_t indices) {
+    return (indices & 0xFFFF00000000FFFFu) | ((indices >> 16) & 0xFFFF0000u) |
+           ((indices << 16) & 0xFFFF00000000u);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void StoreDoubled(const Placing& at,
+                                                                        std::uint8_t* to,
+                                                                        __m256i pixels) {
+    // Into both rows of the block, as the spreads have it at scale 2: with the count a constant
+    // the loop ran a quarter faster than reading it.
+    StoreRows(to, at.pitch, 2, _mm256_unpacklo_epi32(pixels, pixels));
+    StoreRows(to + 32, at.pitch, 2, _mm256_unpackhi_epi32(pixels, pixels));
+}
+
+// Above scale 2: spread by one permute a vector.
+__attribute__((target("avx2"), always_inline)) inline void StoreSpread(const Placing& at,
+                                                                       std::uint8_t* to,
+                                                                       __m256i pixels) {
+    for (std::int32_t k = 0; k < at.scale; ++k, to += 32)
+        StoreRows(
+            to, at.pitch, at.rows,
+            _mm256_permutevar8x32_epi32(
+                pixels, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at.picks + 8 * k))));
+}
+
+inline std::uint64_t AsTheyCome(std::uint64_t indices) { return indices; }
+
+// Eight pixels a step, their indices in the order `reorder` gives, put in place by `store`.
+// Returns how many pixels it converted.
+template <auto reorder, auto store>
 __attribute__((target("avx2"))) std::int32_t ConvertEights(const Block& block,
                                                            const Spreads<8>& spreads,
                                                            const std::uint8_t* from,
                                                            std::uint8_t* to) {
-    const PageLookup& lookup = block.lookup;
-    const std::int32_t scale = block.scale;
-    const std::int32_t rows = spreads.rows;
-    const std::ptrdiff_t pitch = block.toPitch;
+    const Placing at = PlacingOf(block, spreads);
+    const std::uint32_t* const lookup = block.lookup.data();
+    const std::int32_t columns = block.columns;
+    const std::ptrdiff_t stepBytes = std::ptrdiff_t{32} * block.scale;
     std::int32_t x = 0;
-    for (; x + 8 <= block.columns; x += 8) {
-        const std::uint8_t* i = from + x;
-        const __m256i pixels =
-            _mm256_setr_epi32(static_cast<int>(lookup[i[0]]), static_cast<int>(lookup[i[1]]),
-                              static_cast<int>(lookup[i[2]]), static_cast<int>(lookup[i[3]]),
-                              static_cast<int>(lookup[i[4]]), static_cast<int>(lookup[i[5]]),
-                              static_cast<int>(lookup[i[6]]), static_cast<int>(lookup[i[7]]));
-        std::uint8_t* out = to + 4 * x * scale;
-        for (std::int32_t k = 0; k < scale; ++k, out += 32) {
-            const __m256i spread = _mm256_permutevar8x32_epi32(
-                pixels,
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spreads.picks.data() + 8 * k)));
-            for (std::int32_t row = 0; row < rows; ++row)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + row * pitch), spread);
-        }
-    }
+    for (; x + 8 <= columns; x += 8, to += stepBytes)
+        store(at, to, LookUpEight(lookup, reorder(LoadEight(from + x))));
     return x;
 }
 
@@ -190,61 +263,139 @@ __attribute__((target("avx512f"), always_inline)) inline __m512i LookUpSixteen(
     return _mm512_mask_blend_epi32(upper, picks[0], picks[1]);
 }
 
-// Sixteen pixels a step looked up in registers, stored as they are at scale 1; above it one
-// permute a vector spreads them. Returns how many pixels it converted.
+// Sixteen pixels at `to`, their place in the block's first row: as they are at scale 1, above
+// it spread by one permute a vector.
+__attribute__((target("avx512f"), always_inline)) inline void StoreSixteen(const Placing& at,
+                                                                           std::uint8_t* to,
+                                                                           __m512i pixels) {
+    if (at.scale == 1) {
+        _mm512_storeu_si512(to, pixels);
+        return;
+    }
+    for (std::int32_t k = 0; k < at.scale; ++k, to += 64) {
+        const __m512i spread =
+            _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_loadu_si512(at.picks + 16 * k), pixels);
+        for (std::int32_t row = 0; row < at.rows; ++row)
+            _mm512_storeu_si512(to + row * at.pitch, spread);
+    }
+}
+
+// Sixteen pixels a step looked up in registers, from pixel x of the row on. Returns how many
+// pixels of the row are then converted.
+__attribute__((target("avx512f"))) std::int32_t ConvertSixteensFrom(const Block& block,
+                                                                    const Spreads<16>& spreads,
+                                                                    const std::uint8_t* from,
+                                                                    std::uint8_t* to,
+                                                                    std::int32_t x) {
+    const RegisterLookup lookup = LoadLookup(block.lookup);
+    const Placing at = PlacingOf(block, spreads);
+    const std::int32_t columns = block.columns;
+    for (; x + 16 <= columns; x += 16)
+        StoreSixteen(at, to + 4 * x * at.scale, LookUpSixteen(lookup, from + x));
+    return x;
+}
+
 __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& block,
                                                                 const Spreads<16>& spreads,
                                                                 const std::uint8_t* from,
                                                                 std::uint8_t* to) {
-    const RegisterLookup lookup = LoadLookup(block.lookup);
-    const std::int32_t scale = block.scale;
-    std::int32_t x = 0;
-    if (scale == 1) {
-        for (; x + 16 <= block.columns; x += 16)
-            _mm512_storeu_si512(to + 4 * x, LookUpSixteen(lookup, from + x));
-        return x;
-    }
-    const std::int32_t rows = spreads.rows;
-    const std::ptrdiff_t pitch = block.toPitch;
-    for (; x + 16 <= block.columns; x += 16) {
-        const __m512i pixels = LookUpSixteen(lookup, from + x);
-        std::uint8_t* out = to + 4 * x * scale;
-        for (std::int32_t k = 0; k < scale; ++k, out += 64) {
-            const __m512i spread = _mm512_maskz_permutexvar_epi32(
-                0xFFFF, _mm512_loadu_si512(spreads.picks.data() + 16 * k), pixels);
-            for (std::int32_t row = 0; row < rows; ++row)
-                _mm512_storeu_si512(out + row * pitch, spread);
-        }
-    }
-    return x;
+    return ConvertSixteensFrom(block, spreads, from, to, 0);
 }
 
-// A vector variant's rows: `steps` converts the whole steps of `lanes` pixels into the block's
-// first spreads.rows rows, the plain loop the rest of its first row.
-template <std::int32_t lanes, auto steps>
+// Sixty-four pixels a step with byte permutes (VBMI): the lookup split into its four bytes, each
+// byte's 256 values in four registers. Two permutes over two registers and a blend on the
+// indices' top bits look up one byte of 64 pixels, and unpacks put each pixel's four bytes
+// together: a third of the work a pixel of the sixteen-pixel step. At scale 1 only.
+struct BytePlanes : Spreads<16> {
+    explicit BytePlanes(const Block& block) : Spreads<16>(block) {
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t plane = 0; plane < 4; ++plane)
+                bytes[plane][i] = static_cast<std::uint8_t>(block.lookup[i] >> (8 * plane));
+    }
+    alignas(64) std::uint8_t bytes[4][256];
+};
+
+// The unpacks interleave within 128-bit lanes, so that vector v of their results holds, in lane
+// L, the pixels of indices 16 L + 4 v to 16 L + 4 v + 3; the indices go in crossed so that
+// vector v is pixels 16 v to 16 v + 15 in order.
+constexpr std::array<std::uint8_t, 64> kCrossedIndices = [] {
+    std::array<std::uint8_t, 64> crossed{};
+    for (int lane = 0; lane < 4; ++lane)
+        for (int v = 0; v < 4; ++v)
+            for (int j = 0; j < 4; ++j)
+                crossed[static_cast<std::size_t>(16 * lane + 4 * v + j)] =
+                    static_cast<std::uint8_t>(16 * v + 4 * lane + j);
+    return crossed;
+}();
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixtyFours(
+    const Block& block, const BytePlanes& planes, const std::uint8_t* from, std::uint8_t* to) {
+    __m512i table[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        table[i] = _mm512_load_si512(planes.bytes[i / 4] + 64 * (i % 4));
+    const __m512i crossed = _mm512_loadu_si512(kCrossedIndices.data());
+    const std::int32_t columns = block.columns;
+    std::int32_t x = 0;
+    for (; x + 64 <= columns; x += 64) {
+        const __m512i indices =
+            _mm512_maskz_permutexvar_epi8(~__mmask64{0}, crossed, _mm512_loadu_si512(from + x));
+        const __mmask64 upper = _mm512_movepi8_mask(indices);
+        __m512i bytes[4];
+        for (std::size_t plane = 0; plane < 4; ++plane)
+            bytes[plane] = _mm512_mask_blend_epi8(
+                upper, _mm512_permutex2var_epi8(table[4 * plane], indices, table[4 * plane + 1]),
+                _mm512_permutex2var_epi8(table[4 * plane + 2], indices, table[4 * plane + 3]));
+        const __m512i low01 = _mm512_unpacklo_epi8(bytes[0], bytes[1]);
+        const __m512i high01 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+        const __m512i low23 = _mm512_unpacklo_epi8(bytes[2], bytes[3]);
+        const __m512i high23 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+        const __m512i pixels[4] = {
+            _mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+            _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)};
+        for (std::int32_t v = 0; v < 4; ++v) _mm512_storeu_si512(to + 4 * (x + 16 * v), pixels[v]);
+    }
+    return ConvertSixteensFrom(block, planes, from, to, x);
+}
+
+// A vector variant's rows: `steps` converts the whole steps of its pixels into the block's first
+// `prepared.rows` rows, the plain loop the rest of its first row. `prepared` is what the steps
+// need of the block (the spreads, and a lookup of their own), made once a block.
+template <typename Prepared, auto steps>
 void ConvertBlockInSteps(const Block& block) {
-    const Spreads<lanes> spreads(block.scale);
+    const Prepared prepared(block);
     EachRow(block, [&](const std::uint8_t* from, std::uint8_t* to) {
-        const std::int32_t done = steps(block, spreads, from, to);
+        const std::int32_t done = steps(block, prepared, from, to);
         const auto doneBytes = static_cast<std::size_t>(done) * block.scale * 4;
         ConvertRowScaled(from + done, to + doneBytes, block.columns - done, block.scale,
                          block.lookup);
-        return spreads.rows == block.scale ? doneBytes : 0;
+        return prepared.rows == block.scale ? doneBytes : 0;
     });
 }
 
 void ConvertBlockAvx2(const Block& block) {
-    if (block.scale == 1 || block.scale > kWidestSpread)
-        ConvertBlockPlain(block);
+    if (block.scale == 1)
+        ConvertBlockInSteps<Spreads<8>, ConvertEights<AsTheyCome, StoreUnscaled>>(block);
+    else if (block.scale == 2)
+        ConvertBlockInSteps<Spreads<8>, ConvertEights<HalvesCrossed, StoreDoubled>>(block);
+    else if (block.scale <= kWidestSpread)
+        ConvertBlockInSteps<Spreads<8>, ConvertEights<AsTheyCome, StoreSpread>>(block);
     else
-        ConvertBlockInSteps<8, ConvertEights>(block);
+        ConvertBlockPlain(block);
 }
 
 void ConvertBlockAvx512(const Block& block) {
     if (block.scale > kWidestSpread)
         ConvertBlockPlain(block);
     else
-        ConvertBlockInSteps<16, ConvertSixteens>(block);
+        ConvertBlockInSteps<Spreads<16>, ConvertSixteens>(block);
+}
+
+// Scaled up the stores bound both steps, and the sixteen-pixel one measured a little faster.
+void ConvertBlockAvx512Vbmi(const Block& block) {
+    if (block.scale == 1)
+        ConvertBlockInSteps<BytePlanes, ConvertSixtyFours>(block);
+    else
+        ConvertBlockAvx512(block);
 }
 #endif
 
@@ -255,6 +406,7 @@ constexpr CpuVariants<ConvertBlock> kConvertBlock = {
 #if defined(__x86_64__)
     {CpuLevel::Avx2, ConvertBlockAvx2},
     {CpuLevel::Avx512, ConvertBlockAvx512},
+    {CpuLevel::Avx512Vbmi, ConvertBlockAvx512Vbmi},
 #endif
 };
 

@@ -69,12 +69,14 @@ struct PagePlacement {
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height);
 
-// The conversion comes in three variants (host/Cpu.h), all giving the same pixels. Plain: two
+// The conversion comes in four variants (host/Cpu.h), all giving the same pixels. Plain: two
 // pixels a store through 64-bit tables, and scaled up one store a pixel of the block's first
-// row. AVX2: the same at scale 1; scaled up, eight pixels a step spread across vectors by
-// permutes. AVX-512: sixteen pixels a step with the lookup held in registers, spread the same
-// way when scaled up. Scaled down, or above scale 8, every variant is the plain one. ConvertPage
-// takes the variant of the chosen level; the others stay callable so that each can be checked.
+// row. AVX2: eight pixels a step, each entry inserted into the vector from the lookup; at scale
+// 2 doubled by unpacks, above it spread by permutes. AVX-512: sixteen pixels a step with the
+// lookup held in registers, spread by permutes when scaled up. AVX-512 VBMI: at scale 1 sixty-four
+// pixels a step through byte permutes, scaled up the AVX-512 one. Scaled down, or above scale 8,
+// every variant is the plain one. ConvertPage takes the variant of the chosen level; the others
+// stay callable so that each can be checked.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, CpuLevel level);
 

@@ -30,10 +30,13 @@ TEST(CpuLevelTest, TheOverrideLowersCapsOrIsIgnored) {
              Case{"avx2", CpuLevel::Avx2, CpuLevel::Avx2, ""},
              Case{"avx512", CpuLevel::Avx2, CpuLevel::Avx2,
                   "ZENK_CPU=avx512: this processor goes up to avx2"},
+             Case{"avx512", CpuLevel::Avx512Vbmi, CpuLevel::Avx512, ""},
+             Case{"avx512vbmi", CpuLevel::Avx512, CpuLevel::Avx512,
+                  "ZENK_CPU=avx512vbmi: this processor goes up to avx512"},
              Case{"fast", CpuLevel::Sse2, CpuLevel::Sse2,
-                  "ZENK_CPU=fast is not one of plain, sse2, avx2, avx512; ignored"},
+                  "ZENK_CPU=fast is not one of plain, sse2, avx2, avx512, avx512vbmi; ignored"},
              Case{"", CpuLevel::Plain, CpuLevel::Plain,
-                  "ZENK_CPU= is not one of plain, sse2, avx2, avx512; ignored"},
+                  "ZENK_CPU= is not one of plain, sse2, avx2, avx512, avx512vbmi; ignored"},
          }) {
         std::string complaint = "stale";
         EXPECT_EQ(OverriddenCpuLevel(c.value, c.highest, complaint), c.chosen)

@@ -23,21 +23,21 @@ PageLookup DistinctLookup() {
 }
 
 // An 8-bit page with every row different and a pitch wider than its rows; wide enough for the
-// converter's sixteen-pixel steps and a tail.
+// converter's sixteen-pixel steps and a tail. Its first pixel is `lead` bytes into its buffer.
 class TestPage {
 public:
-    TestPage(std::int32_t width, std::int32_t height, std::int32_t pitch)
-        : bytes_(static_cast<std::size_t>(pitch * height), 0xFF),
+    TestPage(std::int32_t width, std::int32_t height, std::int32_t pitch, std::int32_t lead = 0)
+        : bytes_(static_cast<std::size_t>(lead + pitch * height), 0xFF),
           palette_{},
-          page_{bytes_.data(), width, height, pitch, &palette_} {
+          page_{bytes_.data() + lead, width, height, pitch, &palette_} {
         for (std::int32_t y = 0; y < height; ++y)
             for (std::int32_t x = 0; x < width; ++x)
-                bytes_[static_cast<std::size_t>(y * pitch + x)] =
+                bytes_[static_cast<std::size_t>(lead + y * pitch + x)] =
                     static_cast<std::uint8_t>(x * 7 + y * 31);
     }
     [[nodiscard]] const Page& Get() const { return page_; }
     [[nodiscard]] std::uint8_t At(std::int32_t x, std::int32_t y) const {
-        return bytes_[static_cast<std::size_t>(y * page_.pitch + x)];
+        return page_.pixels[y * page_.pitch + x];
     }
 
 private:
@@ -47,15 +47,18 @@ private:
 };
 
 // A 32-bit screen whose rows are `pitch` bytes, by default not a multiple of 4, every pixel
-// kUntouched to begin with and the bytes past each row zero.
+// kUntouched to begin with and the bytes past each row, and the `lead` bytes before the first,
+// zero.
 class Screen {
 public:
-    Screen(std::int32_t width, std::int32_t height, std::int32_t padding = 3)
-        : pitch_(width * 4 + padding), bytes_(static_cast<std::size_t>(pitch_ * height)) {
+    Screen(std::int32_t width, std::int32_t height, std::int32_t padding = 3, std::int32_t lead = 0)
+        : pitch_(width * 4 + padding),
+          lead_(lead),
+          bytes_(static_cast<std::size_t>(lead + pitch_ * height)) {
         for (std::int32_t y = 0; y < height; ++y)
             for (std::int32_t x = 0; x < width; ++x) Set(x, y, kUntouched);
     }
-    void* Pixels() { return bytes_.data(); }
+    void* Pixels() { return bytes_.data() + lead_; }
     [[nodiscard]] std::int32_t Pitch() const { return pitch_; }
     [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     [[nodiscard]] std::uint32_t At(std::int32_t x, std::int32_t y) const {
@@ -69,9 +72,10 @@ private:
         std::memcpy(bytes_.data() + Offset(x, y), &pixel, sizeof pixel);
     }
     [[nodiscard]] std::size_t Offset(std::int32_t x, std::int32_t y) const {
-        return static_cast<std::size_t>(y * pitch_ + x * 4);
+        return static_cast<std::size_t>(lead_ + y * pitch_ + x * 4);
     }
     std::int32_t pitch_;
+    std::int32_t lead_;
     std::vector<std::uint8_t> bytes_;
 };
 
@@ -122,11 +126,12 @@ TEST_P(ConvertPageTest, ShowsEachPagePixelAsABlockAndLeavesTheRestAlone) {
     }
 }
 
-// Every index at every place in a sixteen-pixel step, so that each entry of the lookup is
-// picked through every lane of the wide path.
+// Every index at every place in a sixty-four-pixel step, so that each entry of the lookup is
+// picked through every lane of the wide paths, unscaled and doubled (whose lanes are looked up
+// out of order).
 TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
     constexpr std::int32_t kWidth = 256 + 16 + 5;
-    constexpr std::int32_t kHeight = 17;
+    constexpr std::int32_t kHeight = 65;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth * kHeight));
     for (std::int32_t y = 0; y < kHeight; ++y)
         for (std::int32_t x = 0; x < kWidth; ++x)
@@ -134,40 +139,51 @@ TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
     const PaletteRgb palette{};
     const Page page{bytes.data(), kWidth, kHeight, kWidth, &palette};
     const PageLookup lookup = DistinctLookup();
-    for (CpuLevel level : Levels()) {
-        SCOPED_TRACE(CpuLevelName(level));
-        Screen screen(kWidth, kHeight);
-        ConvertPage(page, lookup, screen.Pixels(), screen.Pitch(), kWidth, kHeight, level);
-        for (std::int32_t y = 0; y < kHeight; ++y)
-            for (std::int32_t x = 0; x < kWidth; ++x)
-                ASSERT_EQ(screen.At(x, y), lookup[static_cast<std::uint8_t>(x + y)])
-                    << "at " << x << ", " << y;
-    }
+    for (const std::int32_t scale : {1, 2})
+        for (CpuLevel level : Levels()) {
+            SCOPED_TRACE(CpuLevelName(level));
+            const std::int32_t width = kWidth * scale;
+            const std::int32_t height = kHeight * scale;
+            Screen screen(width, height);
+            ConvertPage(page, lookup, screen.Pixels(), screen.Pitch(), width, height, level);
+            for (std::int32_t y = 0; y < height; ++y)
+                for (std::int32_t x = 0; x < width; ++x)
+                    ASSERT_EQ(screen.At(x, y),
+                              lookup[static_cast<std::uint8_t>(x / scale + y / scale)])
+                        << "scale " << scale << ", at " << x << ", " << y;
+        }
 }
 
 // Every variant gives the plain one's bytes at every scale, with the picture's right edge at
 // every place in a vector step: page widths around the steps, screens of odd sizes so that
-// the picture sits off centre by a pixel.
+// the picture sits off centre by a pixel, and the page and the screen starting at every byte
+// of a vector's alignment, so that no step relies on aligned rows.
 TEST(ConvertPageVariantsTest, EveryVariantGivesThePlainPixelsAtEveryScale) {
-    for (const std::int32_t pageWidth : {1, 7, 8, 15, 16, 17, 33, 47, 64}) {
-        const TestPage page(pageWidth, 5, pageWidth + 3);
-        const PageLookup lookup = DistinctLookup();
-        for (const std::int32_t scale : {1, 2, 3, 4, 5, 8, 9}) {
-            const std::int32_t width = pageWidth * scale + 3;
-            const std::int32_t height = 5 * scale + 1;
-            Screen plain(width, height);
-            ConvertPage(page.Get(), lookup, plain.Pixels(), plain.Pitch(), width, height,
-                        CpuLevel::Plain);
-            ASSERT_EQ(plain.At(1, 0), lookup[page.At(0, 0)]) << "scale " << scale;
-            for (CpuLevel level : Levels()) {
-                Screen screen(width, height);
-                ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), width, height,
-                            level);
-                ASSERT_EQ(screen.Bytes(), plain.Bytes())
-                    << CpuLevelName(level) << ", page width " << pageWidth << ", scale " << scale;
+    struct Leads {
+        std::int32_t page;
+        std::int32_t screen;
+    };
+    for (const std::int32_t pageWidth : {1, 7, 8, 9, 15, 16, 17, 23, 33, 47, 63, 64, 65, 81, 129})
+        for (const Leads lead : {Leads{0, 0}, Leads{1, 3}, Leads{5, 1}, Leads{7, 33}}) {
+            const TestPage page(pageWidth, 5, pageWidth + 3, lead.page);
+            const PageLookup lookup = DistinctLookup();
+            for (const std::int32_t scale : {1, 2, 3, 4, 5, 8, 9}) {
+                const std::int32_t width = pageWidth * scale + 3;
+                const std::int32_t height = 5 * scale + 1;
+                Screen plain(width, height, 3, lead.screen);
+                ConvertPage(page.Get(), lookup, plain.Pixels(), plain.Pitch(), width, height,
+                            CpuLevel::Plain);
+                ASSERT_EQ(plain.At(1, 0), lookup[page.At(0, 0)]) << "scale " << scale;
+                for (CpuLevel level : Levels()) {
+                    Screen screen(width, height, 3, lead.screen);
+                    ConvertPage(page.Get(), lookup, screen.Pixels(), screen.Pitch(), width, height,
+                                level);
+                    ASSERT_EQ(screen.Bytes(), plain.Bytes())
+                        << CpuLevelName(level) << ", page width " << pageWidth << ", scale "
+                        << scale << ", leads " << lead.page << "/" << lead.screen;
+                }
             }
         }
-    }
 }
 
 // Rows without a gap in both the page and the screen go through as one long row, whose steps
@@ -199,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ConvertPageTest,
                          ::testing::Values(Case{"Exact", 37, 6, 1, 1, 0, 0},
                                            Case{"DoubleCentredSideways", 80, 12, 2, 1, 3, 0},
                                            Case{"DoubleCentredBothWays", 100, 15, 2, 1, 13, 1},
+                                           Case{"DoubleWithOddMargins", 77, 13, 2, 1, 1, 0},
                                            Case{"TripleWithOddMargins", 120, 21, 3, 1, 4, 1},
                                            Case{"WholeFactorOnly", 73, 11, 1, 1, 18, 2},
                                            // 19 x 3 shown, the last column from page column 36
