@@ -153,7 +153,8 @@ class VirtualDisplay:
 
 class Game:
     """Salvek1 on the given display, errors on stderr only unless message_box, with any
-    further environment variables; killed on leaving if still alive."""
+    further environment variables; killed on leaving if still alive. `program` may be a
+    command that runs it."""
 
     def __init__(self, program, display, message_box=False, **variables):
         environment = {k: v for k, v in os.environ.items()
@@ -162,7 +163,8 @@ class Game:
         if not message_box:
             environment["ZENK_NO_MESSAGE_BOX"] = "1"
         environment.update(variables)
-        self.process = subprocess.Popen([program], env=environment, stderr=subprocess.PIPE,
+        command = [program] if isinstance(program, str) else list(program)
+        self.process = subprocess.Popen(command, env=environment, stderr=subprocess.PIPE,
                                         text=True)
         self.display = display
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Ways out of the real Salvek1, and screens that change under it, on a virtual X display.
+
+  exits_e2e.py SALVEK1 CASE     CASE is one of the CASES below
+
+Exits 77 (skipped) where a tool the case needs is missing."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from game_e2e import (EXIT_SECONDS, SKIPPED, Game, VirtualDisplay, fail)  # noqa: E402
+
+
+def need(*tools):
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        print(f"e2e: skipped, {', '.join(missing)} missing (./scripts/setup installs them)")
+        sys.exit(SKIPPED)
+
+
+def closed_streams_case(program, closed):
+    """Started with standard streams closed (`closed` as the shell says it): it plays, and
+    Escape ends it with 0. Its messages have nowhere to go, so only the screen tells."""
+    with VirtualDisplay() as display, \
+            Game(["sh", "-c", f'exec "$0" {closed}', program], display) as game:
+        game.first_picture()
+        display.run("xdotool", "key", "Escape")
+        game.expect_exit("Escape")
+    print(f"e2e: started with {closed}, it played and Escape ended it with 0")
+
+
+CASES = {
+    "closed-out": lambda program: closed_streams_case(program, ">&- 2>&-"),
+    "closed-all": lambda program: closed_streams_case(program, "<&- >&- 2>&-"),
+}
+
+
+def main():
+    program, case = sys.argv[1], sys.argv[2]
+    need("Xvfb", "xwd", "xdotool")
+    CASES[case](program)
+
+
+if __name__ == "__main__":
+    main()
