@@ -34,9 +34,37 @@ def closed_streams_case(program, closed):
     print(f"e2e: started with {closed}, it played and Escape ended it with 0")
 
 
+def frozen_server_case(program):
+    """SIGTERM while the X server is stopped: the loop is stuck in Xlib, and the grace of 5 s
+    bounds everything, the attempt to give the display back included."""
+    grace = 5
+    with VirtualDisplay() as display, Game(program, display) as game:
+        game.first_picture()
+        display.server.send_signal(signal.SIGSTOP)
+        try:
+            # A frame's X calls, then the loop is stuck in them.
+            time.sleep(0.5)
+            start = time.monotonic()
+            game.process.send_signal(signal.SIGTERM)
+            try:
+                status = game.process.wait(timeout=grace * 3)
+            except subprocess.TimeoutExpired:
+                fail(f"SIGTERM with the X server stopped: still running after {grace * 3} s")
+            took = time.monotonic() - start
+        finally:
+            display.server.send_signal(signal.SIGCONT)
+    if status != 128 + signal.SIGTERM:
+        fail(f"SIGTERM with the X server stopped gave status {status}")
+    # A second of slack for a loaded machine; a second grace period would take 10 s.
+    if took > grace + 1:
+        fail(f"SIGTERM with the X server stopped took {took:.1f} s, not the {grace} s of grace")
+    print(f"e2e: SIGTERM with the X server stopped ended it in {took:.1f} s, status {status}")
+
+
 CASES = {
     "closed-out": lambda program: closed_streams_case(program, ">&- 2>&-"),
     "closed-all": lambda program: closed_streams_case(program, "<&- >&- 2>&-"),
+    "frozen": frozen_server_case,
 }
 
 
