@@ -39,6 +39,7 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
         case SDL_QUIT:
             return HostMessage::CloseRequest;
         case SDL_KEYDOWN:
+            if (sdlhost::IsCloseKey(event.key)) return HostMessage::CloseRequest;
             if (event.key.repeat == 0) keys.Press(VirtualKeyOf(event.key.keysym.scancode));
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -74,6 +75,11 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
 }
 
 namespace sdlhost {
+
+bool IsCloseKey(const SDL_KeyboardEvent& key) {
+    return key.keysym.scancode == SDL_SCANCODE_F4 && (key.keysym.mod & KMOD_ALT) != 0 &&
+           key.repeat == 0;
+}
 
 // The X connection's socket, in SDL's window information only where SDL has X.
 void EventPump::Follow(SDL_Window* window) {

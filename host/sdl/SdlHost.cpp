@@ -151,7 +151,9 @@ std::int64_t SdlHost::Counter() {
         .count();
 }
 
-int SdlHost::ExitStatus() const { return EndSignals::ExitStatus(); }
+int SdlHost::ExitStatus() const {
+    return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : state_->failureStatus;
+}
 
 std::int32_t SdlHost::DesktopBitsPerPixel() const { return state_->desktopBits; }
 

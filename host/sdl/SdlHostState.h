@@ -28,6 +28,10 @@ static_assert(Clock::is_steady, "the counter and the millisecond clock must neve
 // a user whose desktop refuses the window or the mode learns why here, once.
 void SayWhyNot(const char* what);
 
+// Alt+F4, which closes any window on the original's desktop: the host takes it as a close
+// request itself, since without a window manager nobody else would.
+[[nodiscard]] bool IsCloseKey(const SDL_KeyboardEvent& key);
+
 // Whether SDL's video driver shows anything (its offscreen and dummy drivers do not).
 [[nodiscard]] bool ShowsPictures(const std::string& videoDriver);
 
@@ -84,6 +88,9 @@ struct SdlHost::State {
     }
     bool TakeDisplay(int display, const SDL_DisplayMode& mode);
     void GiveBackDisplay();
+    // Whether a window manager runs on the window's X screen (it gives dialogs the keyboard);
+    // true off X, where the desktop always has one.
+    [[nodiscard]] bool WindowManagerRuns() const;
     bool ShowDesktopBox(const std::string& caption, const std::string& text);
     void ShowDrawnBox(const std::string& caption, const std::string& text);
     bool RunDrawnBox(SDL_Window* target, const std::string& caption, const std::string& text);
@@ -92,6 +99,7 @@ struct SdlHost::State {
     EndSignals signals;
     std::string executable;        // found at start-up
     std::int32_t desktopBits = 0;  // read at start-up
+    int failureStatus = 0;         // 1 once the program ended at a dead end
 
     // The window and full screen.
     SDL_Window* window = nullptr;               // owned; the one window

@@ -5,6 +5,7 @@
 
 Exits 77 (skipped) where a tool the case needs is missing."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -13,7 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_e2e import (EXIT_SECONDS, SKIPPED, Game, VirtualDisplay, fail)  # noqa: E402
+from box_e2e import WindowManager  # noqa: E402
+from game_e2e import SKIPPED, Game, VirtualDisplay, fail  # noqa: E402
 
 
 def need(*tools):
@@ -32,6 +34,19 @@ def closed_streams_case(program, closed):
         display.run("xdotool", "key", "Escape")
         game.expect_exit("Escape")
     print(f"e2e: started with {closed}, it played and Escape ended it with 0")
+
+
+def alt_f4_case(program, manager):
+    """Alt+F4 while playing ends the game with 0: the window manager's close request where one
+    runs, the host's own reading of the key where none does."""
+    with VirtualDisplay() as display, contextlib.ExitStack() as stack:
+        if manager:
+            stack.enter_context(WindowManager(display))
+        game = stack.enter_context(Game(program, display))
+        game.first_picture()
+        display.run("xdotool", "key", "alt+F4")
+        game.expect_exit("Alt+F4")
+    print(f"e2e: Alt+F4 {'under' if manager else 'without'} a window manager ended it with 0")
 
 
 def frozen_server_case(program):
@@ -65,6 +80,8 @@ CASES = {
     "closed-out": lambda program: closed_streams_case(program, ">&- 2>&-"),
     "closed-all": lambda program: closed_streams_case(program, "<&- >&- 2>&-"),
     "frozen": frozen_server_case,
+    "altf4": lambda program: alt_f4_case(program, manager=False),
+    "altf4-wm": lambda program: alt_f4_case(program, manager=True),
 }
 
 
