@@ -10,6 +10,7 @@
 #include "host/os/DisplayServer.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlHostState.h"
+#include "host/sdl/SdlX11.h"
 
 namespace zenk {
 
@@ -41,6 +42,9 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (sdlhost::IsCloseKey(event.key)) return HostMessage::CloseRequest;
             if (event.key.repeat == 0) keys.Press(VirtualKeyOf(event.key.keysym.scancode));
+            break;
+        case SDL_SYSWMEVENT:
+            if (const auto screen = sdlhost::ScreenResized(event)) ScreenChanged(*screen);
             break;
         case SDL_RENDER_DEVICE_RESET:
             if (presenter != nullptr) presenter->DeviceReset();

@@ -87,10 +87,10 @@ struct SdlHost::State {
         if (Handle(event) == HostMessage::CloseRequest) ++pendingCloses;
     }
     bool TakeDisplay(int display, const SDL_DisplayMode& mode);
+    // The screen became `screen` (the X root's rectangle): a window that holds the display
+    // covers what is left of it, and its presenter shows the page whole there.
+    void ScreenChanged(const SDL_Rect& screen);
     void GiveBackDisplay();
-    // Whether a window manager runs on the window's X screen (it gives dialogs the keyboard);
-    // true off X, where the desktop always has one.
-    [[nodiscard]] bool WindowManagerRuns() const;
     bool ShowDesktopBox(const std::string& caption, const std::string& text);
     void ShowDrawnBox(const std::string& caption, const std::string& text);
     bool RunDrawnBox(SDL_Window* target, const std::string& caption, const std::string& text);
@@ -105,6 +105,7 @@ struct SdlHost::State {
     SDL_Window* window = nullptr;               // owned; the one window
     std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
     SDL_Rect windowed{};                        // where the window was before it took the display
+    int takenDisplay = 0;                       // the display it holds
     bool fullScreen = false;
     bool lost = false;  // Present shows nothing until RestorePresentation
 

@@ -2,7 +2,6 @@
 // manager to give SDL's the keyboard, one that the host draws in the window (DrawnBox.h). The
 // text goes to stderr in any case. The dead end: the drawn box in the window made ordinary.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "host/DrawnBox.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlHostState.h"
+#include "host/sdl/SdlX11.h"
 
 namespace zenk {
 
@@ -48,7 +48,8 @@ void SdlHost::ShowError(const std::string& caption, const std::string& text) {
     // A game that a signal is ending shows nothing more; nor does one whose box a signal ended.
     if (EndSignals::Received() != 0) return;
     // SDL's box on X takes keys only once a window manager has given it the focus.
-    const bool shown = state_->WindowManagerRuns() && state_->ShowDesktopBox(caption, text);
+    const bool shown =
+        sdlhost::WindowManagerRuns(state_->window) && state_->ShowDesktopBox(caption, text);
     if (!shown && EndSignals::Received() == 0) state_->ShowDrawnBox(caption, text);
     // Keys that went to the box are not the game's; what else it heard waits in SDL's queue.
     state_->keys = KeyLatch{};
@@ -178,31 +179,6 @@ bool SdlHost::State::RunDrawnBox(SDL_Window* target, const std::string& caption,
         }
     }
     show(*before);
-    return true;
-}
-
-bool SdlHost::State::WindowManagerRuns() const {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo system{};
-    SDL_VERSION(&system.version);
-    if (window != nullptr && SDL_GetWindowWMInfo(window, &system) == SDL_TRUE &&
-        system.subsystem == SDL_SYSWM_X11) {
-        // SDL has the X library loaded; the host borrows two of its calls rather than link it
-        // a second time. A window manager owns the selection WM_Sn of the screen it manages.
-        using InternAtom = Atom (*)(Display*, const char*, Bool);
-        using SelectionOwner = Window (*)(Display*, Atom);
-        void* const library = SDL_LoadObject("libX11.so.6");
-        const auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(library, "XInternAtom"));
-        const auto owner =
-            reinterpret_cast<SelectionOwner>(SDL_LoadFunction(library, "XGetSelectionOwner"));
-        Display* const display = system.info.x11.display;
-        const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
-        const bool managed = intern == nullptr || owner == nullptr ||
-                             owner(display, intern(display, selection.c_str(), False)) != None;
-        if (library != nullptr) SDL_UnloadObject(library);
-        return managed;
-    }
-#endif
     return true;
 }
 
