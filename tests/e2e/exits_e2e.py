@@ -1,21 +1,34 @@
 #!/usr/bin/env python3
 """Ways out of the real Salvek1, and screens that change under it, on a virtual X display.
 
-  exits_e2e.py SALVEK1 CASE     CASE is one of the CASES below
+  exits_e2e.py SALVEK1 closed-out      started with stdout and stderr closed, it plays; Escape, 0
+  exits_e2e.py SALVEK1 closed-all      the same with stdin closed too
+  exits_e2e.py SALVEK1 frozen          SIGTERM with the X server stopped ends it within the 5 s
+                                       grace, status 143
+  exits_e2e.py SALVEK1 altf4           Alt+F4 without a window manager ends it with 0
+  exits_e2e.py SALVEK1 altf4-wm        Alt+F4 under a window manager (its close request), 0
+  exits_e2e.py SALVEK1 resolution      1280 x 1024 becomes 1024 x 768 mid-game: the whole page
+                                       shows, centred; Escape ends it with 0 and no X error
+  exits_e2e.py SALVEK1 deep30          a 30-bit screen shows the page
+  exits_e2e.py SALVEK1 wayland-noseat  a Wayland compositor without an input seat: one line on
+                                       stderr, status 1
+  exits_e2e.py SALVEK1 wayland-seat    one with a seat: the game runs on it until SIGTERM
 
-Exits 77 (skipped) where a tool the case needs is missing."""
+Exits 77 (skipped) where a tool the case needs is missing (xrandr, openbox, weston)."""
 
 import contextlib
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from box_e2e import WindowManager  # noqa: E402
-from game_e2e import SKIPPED, Game, VirtualDisplay, fail  # noqa: E402
+from game_e2e import EXIT_SECONDS, SKIPPED, Game, VirtualDisplay, fail  # noqa: E402
 
 
 def need(*tools):
@@ -128,6 +141,96 @@ def deep_colour_case(program):
     print(f"e2e: on a 30-bit screen the page showed ({distinct} different rows)")
 
 
+class Weston:
+    """A Wayland compositor on a runtime folder of its own: headless (no input seat), or in a
+    window on `display` (its keyboard and pointer a seat); stopped on leaving."""
+
+    NAME = "zenk-wayland"
+
+    def __init__(self, display=None):
+        need("weston")
+        self.display = display
+
+    def __enter__(self):
+        self.runtime = tempfile.TemporaryDirectory()
+        environment = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        environment["XDG_RUNTIME_DIR"] = self.runtime.name
+        backend = "headless-backend.so"
+        if self.display is not None:
+            environment["DISPLAY"] = self.display.name
+            backend = "x11-backend.so"
+        self.process = subprocess.Popen(
+            ["weston", f"--backend={backend}", f"--socket={self.NAME}", "--no-config"],
+            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket_path = os.path.join(self.runtime.name, self.NAME)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(socket_path):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                fail("weston did not start")
+            time.sleep(0.1)
+        return self
+
+    def __exit__(self, *error):
+        self.process.terminate()
+        self.process.wait()
+        self.runtime.cleanup()
+
+    def game(self, program):
+        """Salvek1 on this compositor alone."""
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
+        environment.update(WAYLAND_DISPLAY=self.NAME, XDG_RUNTIME_DIR=self.runtime.name,
+                           ZENK_NO_MESSAGE_BOX="1")
+        return subprocess.Popen([program], env=environment, stderr=subprocess.PIPE, text=True)
+
+
+def wayland_without_seat_case(program):
+    """A compositor with no input seat (SDL would crash starting on it): one line, status 1."""
+    with Weston() as weston:
+        game = weston.game(program)
+        try:
+            _, said = game.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            game.kill()
+            fail("on a compositor without a seat the game runs on instead of stopping")
+    lines = said.splitlines()
+    if game.returncode != 1 or len(lines) != 1 or "has no input seat" not in lines[0]:
+        fail(f"on a compositor without a seat: status {game.returncode}, stderr {said!r}")
+    print(f"e2e: status 1: {lines[0]}")
+
+
+def lines_until(stream, text, seconds=20):
+    """The lines read up to the first that holds `text`, or up to the end or a silence."""
+    said = [""]
+    while text not in said[-1] and select.select([stream], [], [], seconds)[0]:
+        said.append(stream.readline())
+        if not said[-1]:
+            break
+    return said
+
+
+def wayland_with_seat_case(program):
+    """A compositor with a seat passes the probe, and the game runs on it until SIGTERM."""
+    with VirtualDisplay() as display, Weston(display) as weston:
+        game = weston.game(program)
+        try:
+            # SDL's window decorations may say first that they found no plugins.
+            said = lines_until(game.stderr, "presenting through")
+            if "presenting through" not in said[-1]:
+                fail(f"on a compositor with a seat the game does not start: {said!r}")
+            time.sleep(1)
+            if game.poll() is not None:
+                fail(f"on a compositor with a seat the game ended with status {game.returncode}")
+            game.send_signal(signal.SIGTERM)
+            status = game.wait(timeout=EXIT_SECONDS)
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+    if status != 128 + signal.SIGTERM:
+        fail(f"SIGTERM on Wayland gave status {status}")
+    print("e2e: on a compositor with a seat the game ran until SIGTERM")
+
+
 CASES = {
     "closed-out": lambda program: closed_streams_case(program, ">&- 2>&-"),
     "closed-all": lambda program: closed_streams_case(program, "<&- >&- 2>&-"),
@@ -136,6 +239,8 @@ CASES = {
     "altf4-wm": lambda program: alt_f4_case(program, manager=True),
     "resolution": resolution_case,
     "deep30": deep_colour_case,
+    "wayland-noseat": wayland_without_seat_case,
+    "wayland-seat": wayland_with_seat_case,
 }
 
 
