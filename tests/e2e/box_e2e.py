@@ -62,7 +62,17 @@ class RgbScreen:
     xwd's dump (it reports odd pixel sizes while another client's window is up)."""
 
     def __init__(self, display):
-        self.rgb = display.run("sh", "-c", "xwd -root -silent | convert xwd:- rgb:-")
+        # xwd fails where a window goes or changes while it reads the screen window by window,
+        # as the boxes' windows do: another dump a moment later finds it settled.
+        attempts = 20
+        for attempt in range(attempts):
+            try:
+                self.rgb = display.run("sh", "-c", "xwd -root -silent | convert xwd:- rgb:-")
+                return
+            except subprocess.CalledProcessError:
+                if attempt == attempts - 1:
+                    raise
+                time.sleep(0.1)
 
     def lit_bounds(self):
         """Left, top, right and bottom of what is not black, or None on a black screen. A row
