@@ -6,7 +6,8 @@
 // HostMessage::CloseRequest (host/os/EndSignals.h). The error box is SDL's where a window
 // manager gives it the keyboard, else one drawn in the window (DrawnBox.h), its text on stderr
 // too; with ZENK_NO_MESSAGE_BOX set only there. The dead end is the drawn box in the window
-// made ordinary. One window at a time: a second MakeWindow returns 0.
+// made ordinary; with ZENK_NO_MESSAGE_BOX set it ends the program at once. One window at a time:
+// a second MakeWindow returns 0.
 
 #include <memory>
 #include <stdexcept>

@@ -61,6 +61,8 @@ bool SdlHost::ShowDeadEnd(const std::string& caption, const std::string& text) {
     if (s.window == nullptr || !ShowsPictures(SDL_GetCurrentVideoDriver())) return false;
     LeaveFullScreen();
     s.failureStatus = 1;
+    // Where errors go to stderr alone, the text is there already and nobody is to dismiss it.
+    if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return true;
     // An ordinary window, whatever the form asked for: a frame with a close button, under other
     // windows when they are raised, with the pointer, at the box's size in the middle.
     SDL_SetWindowBordered(s.window, SDL_TRUE);
