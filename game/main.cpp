@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "game/Salvek1.h"
+#include "host/os/Program.h"
 #include "host/sdl/SdlHost.h"
 
 int main() {
+    zenk::OpenStandardStreams();
     std::unique_ptr<zenk::SdlHost> host;
     try {
         host = std::make_unique<zenk::SdlHost>();

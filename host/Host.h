@@ -80,6 +80,13 @@ public:
     // A modal error box with one OK button; returns when the user has dismissed it, or when a
     // close request (a signal, the window manager) has ended it: PollEvent then hands that on.
     virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+    // The program cannot go on: its main form failed to start and left nothing running, after
+    // the error box. Leaves full screen and shows `text` in an ordinary window until the user
+    // ends it (Escape, Enter, the close button) or a close request does; the program then ends
+    // with a failure status. False where the host has no such window, and the loop goes on.
+    virtual bool ShowDeadEnd(const std::string& /*caption*/, const std::string& /*text*/) {
+        return false;
+    }
 
     // Screen. EnterFullScreen makes the window take the whole display at width x height;
     // LeaveFullScreen gives the display back. Present shows a page once and returns false,

@@ -74,8 +74,13 @@ void TApplication::Run() {
     if (main == nullptr) return;
     main->Show();
     // The form is the application's only one, so it gains the focus, and activates, only once.
-    Guarded([&] { main->DoActivate(); });
+    const auto failure = Guarded([&] { main->DoActivate(); });
     Host& host = Host::Current();
+    // Nothing would draw or read a key again: without a way out the user would be stuck.
+    if (failure && !onIdle_ && host.ShowDeadEnd(title_, *failure)) {
+        Terminate();
+        return;
+    }
     while (!terminated_) {
         HostMessage message;
         while (!terminated_ && host.PollEvent(message)) {
@@ -97,13 +102,14 @@ void TApplication::Idle() {
 }
 
 template <typename Step>
-void TApplication::Guarded(Step step) {
+std::optional<std::string> TApplication::Guarded(Step step) {
     try {
         step();
+        return std::nullopt;
     } catch (const std::bad_alloc&) {
-        ShowException(Exception("Out of memory"));
+        return ShowException(Exception("Out of memory"));
     } catch (const std::exception& error) {
-        ShowException(error);
+        return ShowException(error);
     }
 }
 
@@ -112,8 +118,10 @@ std::string TApplication::ErrorBoxText(const std::string& message) {
     return message;
 }
 
-void TApplication::ShowException(const std::exception& error) {
-    Host::Current().ShowError(title_, ErrorBoxText(error.what()));
+std::string TApplication::ShowException(const std::exception& error) {
+    std::string text = ErrorBoxText(error.what());
+    Host::Current().ShowError(title_, text);
+    return text;
 }
 
 }  // namespace zenk

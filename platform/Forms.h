@@ -1,13 +1,16 @@
 #pragma once
 // The application object and its forms. TApplication runs the one message loop: it hands
 // pending host messages to the forms and, whenever none is pending, calls OnIdle. An exception
-// that escapes any handler is shown once in the default error box and the loop goes on. The
+// that escapes any handler is shown once in the default error box and the loop goes on, unless
+// it ended the main form's activation and left no idle handler: nothing would ever run, so the
+// host's dead end (Host::ShowDeadEnd) follows the box and ends the program. The
 // application destroys its forms when it is itself destroyed, the last created first. Exactly
 // one application lives at a time, reachable as `Application`.
 
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,16 +118,17 @@ public:
     void SetOnIdle(TIdleEvent handler) { onIdle_ = handler; }
 
     // The default error box for an exception that escaped a handler: caption Title, text the
-    // message with a full stop added when its last character sorts after '.'.
-    void ShowException(const std::exception& error);
+    // message with a full stop added when its last character sorts after '.'. Returns that text.
+    std::string ShowException(const std::exception& error);
     // The text ShowException puts into the box.
     [[nodiscard]] static std::string ErrorBoxText(const std::string& message);
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form);
     void Idle();
+    // The text of the error box the step ended in, if it did.
     template <typename Step>
-    void Guarded(Step step);
+    std::optional<std::string> Guarded(Step step);
 
     std::string title_;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -9,8 +9,9 @@
 namespace zenk {
 
 // Why the display that the environment names for `videoDriver` (SDL_VIDEODRIVER's value,
-// empty where the library may choose) cannot be reached; empty where it answers, where the
-// driver needs no such display, or where the answer is left to the library.
+// empty where the library may choose) cannot be reached, or cannot be played on (a Wayland
+// compositor without an input seat); empty where it answers, where the driver needs no such
+// display, or where the answer is left to the library.
 [[nodiscard]] std::string UnreachableDisplay(const std::string& videoDriver);
 
 // Waits up to `timeout` for the server's connection `socket` to have something to read; zero

@@ -3,8 +3,8 @@
 // taken over for the life of one EndSignals.
 // - Before Listen and after StopListening a request ends the process at once.
 // - While listening, the listener's `hear` runs on a thread of its own and the program waits
-//   for Heard; where the loop has not heard it within the grace period (stuck in a library
-//   call) `abandon` runs, bounded by the same period, and the process ends at once.
+//   for Heard; where the loop has not heard it (stuck in a library call) `abandon` runs and the
+//   process ends at once, all within the grace period from the signal.
 // Either way the process ends with 128 + the signal's number (ExitStatus).
 
 #include <chrono>

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -91,15 +92,18 @@ Socket OpenSocket(int family) {
     return Socket(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
 }
 
+// What is said once connected, until the deadline: the server's answer.
+using Conversation = std::function<DisplayAnswer(const Socket&, Clock::time_point)>;
+
 // One endpoint: the answer, or NotListening with `why` set.
 DisplayAnswer ProbeEndpoint(const DisplayEndpoint& endpoint, Clock::time_point deadline,
-                            std::string& why) {
+                            std::string& why, const Conversation& talk) {
     int error = 0;
     const auto probe = [&](const sockaddr* address, socklen_t length, int family) {
         const Socket socket = OpenSocket(family);
         switch (Connect(socket, address, length, deadline, error)) {
             case Connection::Made:
-                return Ask(socket, deadline);
+                return talk(socket, deadline);
             case Connection::Stuck:
                 return DisplayAnswer::Silent;
             case Connection::Refused:
@@ -138,6 +142,71 @@ DisplayAnswer ProbeEndpoint(const DisplayEndpoint& endpoint, Clock::time_point d
         if (answer != DisplayAnswer::NotListening) return answer;
     }
     return DisplayAnswer::NotListening;
+}
+
+// Wayland's messages: the object, then the size in bytes (header included) over the opcode,
+// each a 32-bit word in the machine's own order, then the arguments.
+constexpr std::size_t kWaylandHeader = 8;
+constexpr std::uint32_t kWaylandDisplay = 1;
+constexpr std::uint32_t kWaylandRegistry = 2;  // the ids this client makes, in order
+constexpr std::uint32_t kWaylandCallback = 3;
+
+constexpr std::uint32_t WaylandWord(std::uint32_t size, std::uint32_t opcode) {
+    return size << 16 | opcode;
+}
+
+// wl_display.get_registry (opcode 1) and wl_display.sync (opcode 0): the registry's globals
+// come before the sync's done.
+constexpr std::array<std::uint32_t, 6> kRegistryRoundTrip{kWaylandDisplay,    WaylandWord(12, 1),
+                                                          kWaylandRegistry,   kWaylandDisplay,
+                                                          WaylandWord(12, 0), kWaylandCallback};
+
+std::uint32_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + offset, sizeof word);
+    return word;
+}
+
+// The interface a wl_registry.global event (name, interface, version) announces; empty where
+// the message is too short for it.
+std::string_view GlobalInterface(const std::vector<std::uint8_t>& message) {
+    constexpr std::size_t kString = kWaylandHeader + 4;
+    if (message.size() < kString + 4) return {};
+    const std::uint32_t length = WordAt(message, kString);  // with its closing zero byte
+    if (length == 0 || length > message.size() - kString - 4) return {};
+    return {reinterpret_cast<const char*>(message.data() + kString + 4), length - 1};
+}
+
+// The registry's first round trip: Answers once the sync is done, with `seat` set where a
+// wl_seat was among the globals; Unknown where the compositor reports an error or speaks
+// something else.
+DisplayAnswer AskRegistry(const Socket& socket, Clock::time_point deadline, bool& seat) {
+    if (send(socket.Get(), kRegistryRoundTrip.data(), sizeof kRegistryRoundTrip, MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(sizeof kRegistryRoundTrip))
+        return DisplayAnswer::Silent;
+    std::vector<std::uint8_t> heard;
+    std::array<std::uint8_t, 4096> chunk{};
+    for (;;) {
+        while (heard.size() >= kWaylandHeader) {
+            const std::uint32_t object = WordAt(heard, 0);
+            const std::uint32_t word = WordAt(heard, 4);
+            const std::size_t size = word >> 16;
+            const std::uint32_t opcode = word & 0xFFFF;
+            if (size < kWaylandHeader || size % 4 != 0) return DisplayAnswer::Unknown;
+            if (heard.size() < size) break;
+            const std::vector<std::uint8_t> message(heard.begin(), heard.begin() + size);
+            heard.erase(heard.begin(), heard.begin() + size);
+            // wl_display.error, wl_registry.global, wl_callback.done: each event opcode 0.
+            if (opcode != 0) continue;
+            if (object == kWaylandDisplay) return DisplayAnswer::Unknown;
+            if (object == kWaylandCallback) return DisplayAnswer::Answers;
+            if (object == kWaylandRegistry && GlobalInterface(message) == "wl_seat") seat = true;
+        }
+        if (!WaitFor(socket, POLLIN, deadline)) return DisplayAnswer::Silent;
+        const ssize_t got = recv(socket.Get(), chunk.data(), chunk.size(), 0);
+        if (got <= 0) return DisplayAnswer::Silent;
+        heard.insert(heard.end(), chunk.begin(), chunk.begin() + got);
+    }
 }
 
 // The display number of "N" or "N.S"; nullopt for anything else.
@@ -183,10 +252,27 @@ DisplayProbe ProbeDisplay(const std::string& display, std::chrono::milliseconds 
     const auto deadline = Clock::now() + patience;
     std::string why;
     for (const DisplayEndpoint& endpoint : endpoints) {
-        const DisplayAnswer answer = ProbeEndpoint(endpoint, deadline, why);
+        const DisplayAnswer answer = ProbeEndpoint(endpoint, deadline, why, Ask);
         if (answer != DisplayAnswer::NotListening) return {answer, ""};
     }
     return {DisplayAnswer::NotListening, why};
+}
+
+WaylandProbe ProbeWayland(const std::string& socketPath, std::chrono::milliseconds patience) {
+    WaylandProbe probe;
+    const auto talk = [&probe](const Socket& socket, Clock::time_point deadline) {
+        return AskRegistry(socket, deadline, probe.seat);
+    };
+    probe.answer = ProbeEndpoint({socketPath, "", 0}, Clock::now() + patience, probe.detail, talk);
+    return probe;
+}
+
+std::string WaylandSocketPath(const char* display, const char* runtimeDirectory) {
+    // libwayland's own default, which SDL connects to where nothing is named.
+    const std::string name = display != nullptr && *display != '\0' ? display : "wayland-0";
+    if (name.starts_with('/')) return name;
+    if (runtimeDirectory == nullptr || *runtimeDirectory == '\0') return "";
+    return std::string(runtimeDirectory) + "/" + name;
 }
 
 }  // namespace zenk

@@ -2,7 +2,8 @@
 // Whether the X display that DISPLAY names answers (UnreachableDisplay's question on X): the
 // probe sends the X connection-setup request and waits a bounded time for the first byte of any
 // reply; success, failure and a demand for authentication all prove a live server, so no
-// credentials are sent.
+// credentials are sent. On Wayland, whether the compositor answers a registry round trip, and
+// whether it has an input seat among its globals (SDL cannot start without one).
 
 #include <chrono>
 #include <cstdint>
@@ -41,5 +42,21 @@ struct DisplayProbe {
 // and the wait for the reply.
 [[nodiscard]] DisplayProbe ProbeDisplay(const std::string& display,
                                         std::chrono::milliseconds patience);
+
+struct WaylandProbe {
+    DisplayAnswer answer = DisplayAnswer::Unknown;  // Unknown: a protocol error, or no Wayland
+    bool seat = false;                              // a wl_seat is among the globals
+    std::string detail;                             // for NotListening, why it refused
+};
+
+// Connects to the compositor's socket at `socketPath`, asks for its registry and a sync by hand
+// over the wire protocol, and reads the globals until the sync is done; `patience` bounds it all.
+[[nodiscard]] WaylandProbe ProbeWayland(const std::string& socketPath,
+                                        std::chrono::milliseconds patience);
+
+// The socket a Wayland client connects to: WAYLAND_DISPLAY's value (`display`, "wayland-0"
+// where unset) as a path when absolute, else in the runtime directory (XDG_RUNTIME_DIR); empty
+// where there is none.
+[[nodiscard]] std::string WaylandSocketPath(const char* display, const char* runtimeDirectory);
 
 }  // namespace zenk

@@ -19,24 +19,39 @@ constexpr std::chrono::seconds kDisplayPatience{5};
 
 bool Named(const char* value) { return value != nullptr && *value != '\0'; }
 
+// SDL without a seat to read keys from does not start: it crashes inside its start-up.
+std::string UnusableWayland() {
+    const char* const display = std::getenv("WAYLAND_DISPLAY");
+    const std::string path = WaylandSocketPath(display, std::getenv("XDG_RUNTIME_DIR"));
+    if (path.empty()) return "";
+    const std::string named = Named(display) ? std::string("WAYLAND_DISPLAY=") + display : path;
+    const WaylandProbe probe = ProbeWayland(path, kDisplayPatience);
+    if (probe.answer == DisplayAnswer::Silent)
+        return "the Wayland compositor at " + named + " does not answer";
+    if (probe.answer == DisplayAnswer::Answers && !probe.seat)
+        return "the Wayland compositor at " + named + " has no input seat, so no keyboard";
+    return "";
+}
+
 }  // namespace
 
 // SDL goes to X first wherever DISPLAY is set; a dead server would hold it there for good, and
-// one that nothing listens at would report only as "x11 not available".
+// one that nothing listens at would report only as "x11 not available". Where X is not SDL's
+// way, it goes to Wayland.
 std::string UnreachableDisplay(const std::string& videoDriver) {
     const bool xOnly = videoDriver == "x11";
-    if (!videoDriver.empty() && !xOnly) return "";
+    const bool waylandOnly = videoDriver == "wayland";
+    if (!videoDriver.empty() && !xOnly && !waylandOnly) return "";
     const char* const display = std::getenv("DISPLAY");
-    if (!Named(display)) return "";
+    if (waylandOnly || !Named(display)) return xOnly ? "" : UnusableWayland();
     const std::string named = std::string("DISPLAY=") + display;
     const DisplayProbe probe = ProbeDisplay(display, kDisplayPatience);
     if (probe.answer == DisplayAnswer::Silent)
         return "the display at " + named + " does not answer";
+    if (probe.answer != DisplayAnswer::NotListening) return "";
     // With Wayland at hand SDL goes on to it.
-    const bool waylandToo = !xOnly && Named(std::getenv("WAYLAND_DISPLAY"));
-    if (probe.answer == DisplayAnswer::NotListening && !waylandToo)
-        return "nothing listens at " + named + ": " + probe.detail;
-    return "";
+    if (!xOnly && Named(std::getenv("WAYLAND_DISPLAY"))) return UnusableWayland();
+    return "nothing listens at " + named + ": " + probe.detail;
 }
 
 bool SocketSpeaks(int socket, std::chrono::nanoseconds timeout) {

@@ -30,6 +30,9 @@ namespace {
 constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 constexpr char kSignalByte = 's';
 constexpr char kStopByte = 'q';
+// The share of the grace period kept for giving the display back: a server that answers at
+// all does so in milliseconds, and the loop gets the rest.
+constexpr int kGiveBackFifths = 1;
 
 // What the handler reads and writes: lock-free, so safe in a signal's context.
 std::atomic<pid_t> gOwner{0};
@@ -135,18 +138,23 @@ private:
 
     bool WaitHeard() {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, grace_, [this] { return heard_ || stopping_; });
+        return changed_.wait_for(lock, grace_ - GiveBackTime(),
+                                 [this] { return heard_ || stopping_; });
+    }
+
+    [[nodiscard]] std::chrono::milliseconds GiveBackTime() const {
+        return grace_ * kGiveBackFifths / 5;
     }
 
     // The giving back may itself hang in the library that holds the program up, so it gets its
-    // own thread and the exit follows after one more grace period at the latest.
+    // own thread and the exit follows at the end of the grace period at the latest.
     [[noreturn]] void Abandon() {
         const int status = ExitStatus();
         if (listener_.abandon) {
             std::packaged_task<void()> giveBack(listener_.abandon);
             const std::future<void> done = giveBack.get_future();
             std::thread(std::move(giveBack)).detach();
-            done.wait_for(grace_);
+            done.wait_for(GiveBackTime());
         }
         _exit(status);
     }

@@ -10,6 +10,7 @@
 #include "host/os/DisplayServer.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlHostState.h"
+#include "host/sdl/SdlX11.h"
 
 namespace zenk {
 
@@ -39,7 +40,11 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
         case SDL_QUIT:
             return HostMessage::CloseRequest;
         case SDL_KEYDOWN:
+            if (sdlhost::IsCloseKey(event.key)) return HostMessage::CloseRequest;
             if (event.key.repeat == 0) keys.Press(VirtualKeyOf(event.key.keysym.scancode));
+            break;
+        case SDL_SYSWMEVENT:
+            if (const auto screen = sdlhost::ScreenResized(event)) ScreenChanged(*screen);
             break;
         case SDL_RENDER_DEVICE_RESET:
             if (presenter != nullptr) presenter->DeviceReset();
@@ -74,6 +79,11 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
 }
 
 namespace sdlhost {
+
+bool IsCloseKey(const SDL_KeyboardEvent& key) {
+    return key.keysym.scancode == SDL_SCANCODE_F4 && (key.keysym.mod & KMOD_ALT) != 0 &&
+           key.repeat == 0;
+}
 
 // The X connection's socket, in SDL's window information only where SDL has X.
 void EventPump::Follow(SDL_Window* window) {

@@ -35,9 +35,10 @@ using sdlhost::ShowsPictures;
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-// How long the message loop may take to hear a signal's close request before the game is taken
-// for stuck in a library call and ends at once: far longer than a frame or the loading of the
-// largest picture the loaders accept, short enough for a user who asked it to stop.
+// How long an end signal may take to end the game, the display given back, where the message
+// loop does not hear its close request (stuck in a library call): far longer than a frame or
+// the loading of the largest picture the loaders accept, short enough for a user who asked it
+// to stop.
 constexpr std::chrono::milliseconds kSignalGrace{5000};
 
 std::string NoDisplayText(const std::string& reason) {
@@ -150,7 +151,9 @@ std::int64_t SdlHost::Counter() {
         .count();
 }
 
-int SdlHost::ExitStatus() const { return EndSignals::ExitStatus(); }
+int SdlHost::ExitStatus() const {
+    return EndSignals::Received() != 0 ? EndSignals::ExitStatus() : state_->failureStatus;
+}
 
 std::int32_t SdlHost::DesktopBitsPerPixel() const { return state_->desktopBits; }
 

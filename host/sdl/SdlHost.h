@@ -1,10 +1,13 @@
 #pragma once
 // The real desktop, on SDL2. Full screen takes the display at the nearest mode and shows the
 // page whole, through the presenter it chooses then (SdlPresenter.h), said on stderr in one
-// line. A window-manager close request, and SIGTERM, SIGINT or SIGHUP once constructed, arrive as
-// HostMessage::CloseRequest (host/os/EndSignals.h). The error box is SDL's, or one drawn in the
-// window (DrawnBox.h), its text on stderr too; with ZENK_NO_MESSAGE_BOX set only there. One
-// window at a time: a second MakeWindow returns 0.
+// line. A window-manager close request, Alt+F4 in the window (which no window manager may be
+// there to turn into one), and SIGTERM, SIGINT or SIGHUP once constructed, arrive as
+// HostMessage::CloseRequest (host/os/EndSignals.h). The error box is SDL's where a window
+// manager gives it the keyboard, else one drawn in the window (DrawnBox.h), its text on stderr
+// too; with ZENK_NO_MESSAGE_BOX set only there. The dead end is the drawn box in the window
+// made ordinary; with ZENK_NO_MESSAGE_BOX set it ends the program at once. One window at a time:
+// a second MakeWindow returns 0.
 
 #include <memory>
 #include <stdexcept>
@@ -48,6 +51,7 @@ public:
     std::int64_t Counter() override;
     void Beep() override;
     void ShowError(const std::string& caption, const std::string& text) override;
+    bool ShowDeadEnd(const std::string& caption, const std::string& text) override;
     bool EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) override;
     void LeaveFullScreen() override;
     bool Present(const Page& page) override;
@@ -55,8 +59,8 @@ public:
     [[nodiscard]] std::int32_t DesktopBitsPerPixel() const override;
     [[nodiscard]] std::string ExecutablePath() const override;
 
-    // What the program returns once the game has ended: 0, or 128 + the number of the signal
-    // that ended it.
+    // What the program returns once the game has ended: 0, 1 after a dead end, or 128 + the
+    // number of the signal that ended it.
     [[nodiscard]] int ExitStatus() const;
 
 private:

@@ -28,6 +28,10 @@ static_assert(Clock::is_steady, "the counter and the millisecond clock must neve
 // a user whose desktop refuses the window or the mode learns why here, once.
 void SayWhyNot(const char* what);
 
+// Alt+F4, which closes any window on the original's desktop: the host takes it as a close
+// request itself, since without a window manager nobody else would.
+[[nodiscard]] bool IsCloseKey(const SDL_KeyboardEvent& key);
+
 // Whether SDL's video driver shows anything (its offscreen and dummy drivers do not).
 [[nodiscard]] bool ShowsPictures(const std::string& videoDriver);
 
@@ -83,6 +87,9 @@ struct SdlHost::State {
         if (Handle(event) == HostMessage::CloseRequest) ++pendingCloses;
     }
     bool TakeDisplay(int display, const SDL_DisplayMode& mode);
+    // The screen became `screen` (the X root's rectangle): a window that holds the display
+    // covers what is left of it, and its presenter shows the page whole there.
+    void ScreenChanged(const SDL_Rect& screen);
     void GiveBackDisplay();
     bool ShowDesktopBox(const std::string& caption, const std::string& text);
     void ShowDrawnBox(const std::string& caption, const std::string& text);
@@ -92,11 +99,13 @@ struct SdlHost::State {
     EndSignals signals;
     std::string executable;        // found at start-up
     std::int32_t desktopBits = 0;  // read at start-up
+    int failureStatus = 0;         // 1 once the program ended at a dead end
 
     // The window and full screen.
     SDL_Window* window = nullptr;               // owned; the one window
     std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
     SDL_Rect windowed{};                        // where the window was before it took the display
+    int takenDisplay = 0;                       // the display it holds
     bool fullScreen = false;
     bool lost = false;  // Present shows nothing until RestorePresentation
 

@@ -1,15 +1,18 @@
-// The error box: SDL's, over the game's window, or where the desktop has none one that the host
-// draws in the window (DrawnBox.h). The text goes to stderr in any case.
+// The error box: SDL's, over the game's window, or where the desktop has none, or no window
+// manager to give SDL's the keyboard, one that the host draws in the window (DrawnBox.h). The
+// text goes to stderr in any case. The dead end: the drawn box in the window made ordinary.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/DrawnBox.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlHostState.h"
+#include "host/sdl/SdlX11.h"
 
 namespace zenk {
 
@@ -44,11 +47,36 @@ void SdlHost::ShowError(const std::string& caption, const std::string& text) {
     if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return;
     // A game that a signal is ending shows nothing more; nor does one whose box a signal ended.
     if (EndSignals::Received() != 0) return;
-    if (!state_->ShowDesktopBox(caption, text) && EndSignals::Received() == 0)
-        state_->ShowDrawnBox(caption, text);
+    // SDL's box on X takes keys only once a window manager has given it the focus.
+    const bool shown =
+        sdlhost::WindowManagerRuns(state_->window) && state_->ShowDesktopBox(caption, text);
+    if (!shown && EndSignals::Received() == 0) state_->ShowDrawnBox(caption, text);
     // Keys that went to the box are not the game's; what else it heard waits in SDL's queue.
     state_->keys = KeyLatch{};
     state_->pump.CallsMade();
+}
+
+bool SdlHost::ShowDeadEnd(const std::string& caption, const std::string& text) {
+    State& s = *state_;
+    if (s.window == nullptr || !ShowsPictures(SDL_GetCurrentVideoDriver())) return false;
+    LeaveFullScreen();
+    s.failureStatus = 1;
+    // Where errors go to stderr alone, the text is there already and nobody is to dismiss it.
+    if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return true;
+    // An ordinary window, whatever the form asked for: a frame with a close button, under other
+    // windows when they are raised, with the pointer, at the box's size in the middle.
+    SDL_SetWindowBordered(s.window, SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(s.window, SDL_FALSE);
+    SDL_SetWindowSize(s.window, kBoxWindowWidth, kBoxWindowHeight);
+    SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_Surface* const screen = SDL_GetWindowSurface(s.window);
+    if (screen == nullptr || SDL_FillRect(screen, nullptr, 0) != 0 ||
+        !s.RunDrawnBox(s.window, caption, text))
+        SayWhyNot("show where it stopped");
+    // The dead end is over either way; a signal's close request needs no loop to hear it.
+    if (std::exchange(s.pendingCloses, 0) > 0) s.signals.Heard();
+    return true;
 }
 
 // SDL's box, over the game's window and centred on it. On X11 SDL shows it from a forked
@@ -115,12 +143,19 @@ bool SdlHost::State::RunDrawnBox(SDL_Window* target, const std::string& caption,
                SDL_UpdateWindowSurface(target) == 0;
     };
     if (!show(*withBox)) return false;
+    // Without a window manager nobody else gives the window the keyboard.
+    SDL_SetWindowInputFocus(target);
     for (bool up = true; up;) {
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) return false;
         switch (event.type) {
             case SDL_KEYDOWN:
-                up = !DrawnBox::Dismisses(BoxKeyOf(event.key.keysym.scancode));
+                if (sdlhost::IsCloseKey(event.key)) {
+                    ++pendingCloses;
+                    up = false;
+                } else {
+                    up = !DrawnBox::Dismisses(BoxKeyOf(event.key.keysym.scancode));
+                }
                 break;
             case SDL_KEYUP:
                 break;

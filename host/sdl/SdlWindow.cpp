@@ -10,6 +10,7 @@
 #include "host/os/Program.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlHostState.h"
+#include "host/sdl/SdlX11.h"
 
 namespace zenk {
 
@@ -40,14 +41,35 @@ WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    state_->window = SDL_CreateWindow(settings.caption.c_str(), settings.left, settings.top,
-                                      settings.clientWidth, settings.clientHeight, flags);
+    const auto make = [&] {
+        return SDL_CreateWindow(settings.caption.c_str(), settings.left, settings.top,
+                                settings.clientWidth, settings.clientHeight, flags);
+    };
+    state_->window = make();
     if (state_->window == nullptr) {
         SayWhyNot("open its window");
         return 0;
     }
+    // SDL names no pixel format for X screens of 30 bits a pixel and could not draw into a
+    // window of their own visual; one with 8 bits a channel, where the screen has it, SDL can.
+    if (SDL_GetWindowPixelFormat(state_->window) == SDL_PIXELFORMAT_UNKNOWN &&
+        !sdlhost::ScreenIsColourMapped(state_->window)) {
+        if (const auto visual = sdlhost::EightBitChannelVisual(state_->window)) {
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual->c_str());
+            SDL_DestroyWindow(state_->window);
+            state_->window = make();
+            if (state_->window == nullptr) {
+                SayWhyNot("open its window");
+                return 0;
+            }
+        }
+    }
+    // The screen's depth where SDL could not say it, for the pictures' colours.
+    if (state_->desktopBits == 0)
+        state_->desktopBits = sdlhost::ScreenDepth(state_->window).value_or(0);
     SDL_ShowCursor(settings.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     state_->pump.Follow(state_->window);
+    sdlhost::WatchScreenSize(state_->window);
     return SDL_GetWindowID(state_->window);
 }
 
@@ -68,8 +90,29 @@ bool SdlHost::State::TakeDisplay(int display, const SDL_DisplayMode& mode) {
     SDL_SetWindowPosition(window, bounds.x, bounds.y);
     SDL_SetWindowSize(window, mode.w, mode.h);
     takenBy = window;
+    takenDisplay = display;
+    // Where the nearest mode is the desktop's own, no mode changes hands: SDL would otherwise
+    // "restore" it on leaving, on a CRTC that a resolution change since may have taken away
+    // (an X error that ends the program).
+    SDL_DisplayMode desktop{};
+    const bool desktopMode = SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
+                             desktop.w == mode.w && desktop.h == mode.h &&
+                             desktop.format == mode.format &&
+                             desktop.refresh_rate == mode.refresh_rate;
     return SDL_SetWindowDisplayMode(window, &mode) == 0 &&
-           SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+           SDL_SetWindowFullscreen(
+               window, desktopMode ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+void SdlHost::State::ScreenChanged(const SDL_Rect& screen) {
+    if (takenBy.load() == nullptr) return;
+    // SDL keeps the display's bounds from before the change: what is left of them.
+    SDL_Rect before{};
+    SDL_Rect left{};
+    if (SDL_GetDisplayBounds(takenDisplay, &before) != 0 ||
+        SDL_IntersectRect(&before, &screen, &left) != SDL_TRUE)
+        left = screen;
+    sdlhost::PlaceWindow(window, left);
 }
 
 void SdlHost::State::GiveBackDisplay() {
@@ -86,7 +129,8 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     // SDL draws into colour-mapped screens (X's 8-bit ones) with no way to set their colour
     // map, and on X does not even name their format; nothing would show.
     const Uint32 format = SDL_GetWindowPixelFormat(s.window);
-    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_INDEXED(format)) {
+    if (SDL_ISPIXELFORMAT_INDEXED(format) ||
+        (format == SDL_PIXELFORMAT_UNKNOWN && sdlhost::ScreenIsColourMapped(s.window))) {
         SDL_SetError(
             "the screen's pixels go through a colour map (as on 8-bit screens), which "
             "SDL cannot set; run it on a screen of 16 bits a pixel or more");

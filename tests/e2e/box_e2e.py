@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """The error box and the end signals of the real Salvek1 on a virtual X display of 640 x 480.
-The box comes from a copy of the game's folder without its ship picture.
+The box comes from a copy of the game's folder without its ship picture; once it is dismissed
+the game, which has nothing to show, ends at its dead end: the error text again in an ordinary
+window, which Escape, Enter or a close request ends with status 1.
 
-  box_e2e.py SALVEK1 fonts           the desktop's box (the server has fonts), centred; Enter
-                                     dismisses it and the game goes on
-  box_e2e.py SALVEK1 nofonts         the same with the box the game draws itself (no fonts)
-  box_e2e.py SALVEK1 click           a click on the drawn box's OK dismisses it
+  box_e2e.py SALVEK1 desktop         under a window manager, the desktop's box (the server has
+                                     fonts), centred; Enter dismisses it, Escape the dead end
+  box_e2e.py SALVEK1 desktop_escape  the same, Escape for the box and a close request from the
+                                     window manager (its Alt+F4) for the dead end's window
+  box_e2e.py SALVEK1 nowm            without a window manager, fonts or not, the box the game
+                                     draws (the desktop's would take no keys); Enter, then Escape
+  box_e2e.py SALVEK1 nofonts         the drawn box without fonts; Escape, then Enter
+  box_e2e.py SALVEK1 click           a click on the drawn box's OK dismisses it; Alt+F4, which
+                                     no window manager turns into a close request, ends the dead end
   box_e2e.py SALVEK1 sigterm_fonts   SIGTERM while the desktop's box is up ends the game and box
   box_e2e.py SALVEK1 sigterm_nofonts SIGTERM while the drawn box is up ends the game
+  box_e2e.py SALVEK1 sigterm_deadend SIGTERM at the dead end ends the game
   box_e2e.py SALVEK1 sigkill         the desktop's box dies with a killed game
   box_e2e.py SALVEK1 startup         SIGHUP, SIGINT, SIGTERM end a start-up stuck on an X server
                                      that never answers
   box_e2e.py SALVEK1 play            SIGHUP, SIGINT, SIGTERM end the running game
 
 A game ended by a signal exits with 128 + the signal's number. Exits 77 (skipped) where Xvfb,
-xwd, convert or xdotool is missing."""
+xwd, convert or xdotool is missing, or openbox for the cases under a window manager."""
 
 import contextlib
 import os
@@ -54,12 +62,25 @@ class RgbScreen:
     xwd's dump (it reports odd pixel sizes while another client's window is up)."""
 
     def __init__(self, display):
-        self.rgb = display.run("sh", "-c", "xwd -root -silent | convert xwd:- rgb:-")
+        # xwd fails where a window goes or changes while it reads the screen window by window,
+        # as the boxes' windows do: another dump a moment later finds it settled.
+        attempts = 20
+        for attempt in range(attempts):
+            try:
+                self.rgb = display.run("sh", "-c", "xwd -root -silent | convert xwd:- rgb:-")
+                return
+            except subprocess.CalledProcessError:
+                if attempt == attempts - 1:
+                    raise
+                time.sleep(0.1)
 
     def lit_bounds(self):
-        """Left, top, right and bottom of what is not black, or None on a black screen."""
+        """Left, top, right and bottom of what is not black, or None on a black screen. A row
+        all of one colour is a window's background (what a window manager's full screen
+        uncovers before any frame is drawn), never a box."""
         row_bytes = 3 * WIDTH
-        rows = [y for y in range(HEIGHT) if self.rgb[row_bytes * y:row_bytes * (y + 1)].strip(b"\0")]
+        row = lambda y: self.rgb[row_bytes * y:row_bytes * (y + 1)]
+        rows = [y for y in range(HEIGHT) if row(y).strip(b"\0") and row(y) != row(y)[:3] * WIDTH]
         if not rows:
             return None
         columns = [x for x in range(WIDTH)
@@ -98,10 +119,33 @@ def folder_without_ship(program):
         yield os.path.join(folder, os.path.basename(program))
 
 
-class BoxedGame:
-    """The game without its ship, its error box up and checked to be centred."""
+class WindowManager:
+    """Openbox on the display, up once it has claimed the screen; stopped on leaving."""
 
-    def __init__(self, program, fonts):
+    def __init__(self, display):
+        if shutil.which("openbox") is None:
+            print("e2e: skipped, openbox missing (./scripts/setup installs it)")
+            sys.exit(SKIPPED)
+        self.display = display
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.display.name),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the window manager starting", lambda: b"window id" in self.display.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        return self
+
+    def __exit__(self, *error):
+        self.process.terminate()
+        self.process.wait()
+
+
+class BoxedGame:
+    """The game without its ship, its error box up and checked to be centred: the desktop's
+    where the server has fonts and a window manager gives the box the keyboard, else the one
+    the game draws."""
+
+    def __init__(self, program, fonts, manager=False):
         self.stack = contextlib.ExitStack()
         copy = self.stack.enter_context(folder_without_ship(program))
         self.display = self.stack.enter_context(VirtualDisplay(*(() if fonts else NO_FONTS)))
@@ -110,8 +154,11 @@ class BoxedGame:
             print("e2e: skipped, the X server has no font for the desktop's box "
                   "(./scripts/setup installs xfonts-base)")
             sys.exit(SKIPPED)
+        if manager:
+            self.stack.enter_context(WindowManager(self.display))
         self.game = self.stack.enter_context(Game(copy, self.display, message_box=True))
-        self.fonts = fonts
+        self.desktop_box = fonts and manager
+        self.manager = manager
 
     def __enter__(self):
         try:
@@ -127,12 +174,10 @@ class BoxedGame:
         # SDL puts its box a third of the way down, ours in the middle.
         if abs(centre_x - WIDTH // 2) > WIDTH // 16 or not HEIGHT // 4 < centre_y < HEIGHT * 3 // 4:
             fail(f"the box at {self.bounds} is not centred on the {WIDTH} x {HEIGHT} screen")
-        drawn = RgbScreen(self.display).shows_colour(DRAWN_CAPTION_BAR)
-        if drawn == self.fonts:
-            fail(f"with{'' if self.fonts else 'out'} fonts the box is "
-                 f"{'the drawn one' if drawn else 'not the drawn one'}")
+        if self.shows_drawn_box() == self.desktop_box:
+            fail(f"the box is {'the drawn one' if self.desktop_box else 'not the drawn one'}")
         self.box_processes = children(self.game.process.pid)
-        if self.fonts and not self.box_processes:
+        if self.desktop_box and not self.box_processes:
             fail("the desktop's box is up but the game has no child process showing it")
         if "Cannot open file" not in next_error_line(self.game.process.stderr):
             fail("the error is not on stderr as well")
@@ -153,59 +198,80 @@ class BoxedGame:
         self.game.check_alive()
         return RgbScreen(self.display).lit_bounds()
 
+    def shows_drawn_box(self):
+        return RgbScreen(self.display).shows_colour(DRAWN_CAPTION_BAR)
+
     def point_at(self, x, y):
         self.display.run("xdotool", "mousemove", str(x), str(y))
 
-    def focus_pointed(self):
-        """Gives the window under the pointer the keyboard, as a window manager gives it a new
-        dialog; this server has none."""
-        location = self.display.run("xdotool", "getmouselocation", "--shell").decode()
-        window = dict(line.split("=", 1) for line in location.split())["WINDOW"]
-        self.display.run("xdotool", "windowfocus", "--sync", window)
+    def key(self, name):
+        self.display.run("xdotool", "key", name)
 
-    def expect_dismissed_and_going_on(self, how):
-        wait_for(f"the box going away after {how}", lambda: not self.lit())
-        # The ship is missing, so no frame is ever shown: the screen stays black, the game runs.
+    def expect_dead_end(self, dismissed_by):
+        """After the box: the game, with nothing to show, puts the error text in an ordinary
+        window (a framed one under a window manager) and waits there."""
+        if self.desktop_box:
+            wait_for(f"the desktop's box going after {dismissed_by}", lambda: not any(
+                not ended(child) for child in self.box_processes))
+        wait_for(f"the dead end's text after {dismissed_by}", self.shows_drawn_box)
         time.sleep(1)
-        if self.lit():
-            fail(f"after {how} the screen shows something again")
-        self.game.process.send_signal(signal.SIGTERM)
-        self.game.expect_exit("SIGTERM", 128 + signal.SIGTERM)
+        self.game.check_alive()
+        if not self.shows_drawn_box():
+            fail(f"after {dismissed_by} the error text does not stay")
+        if self.manager:
+            window = self.display.run("xdotool", "getactivewindow").decode().strip()
+            extents = self.display.run("xprop", "-id", window, "_NET_FRAME_EXTENTS").decode()
+            if "=" not in extents or extents.split("=")[1].replace("0", "").strip(" ,\n") == "":
+                fail(f"the dead end's window has no frame: {extents.strip()}")
+
+    def expect_end(self, how, status=1):
+        self.game.expect_exit(how, status)
 
     def expect_box_processes_end(self):
         for child in self.box_processes:
             wait_for(f"the box's process {child} ending with the game", lambda: ended(child))
 
 
-def enter_case(program, fonts):
-    with BoxedGame(program, fonts) as boxed:
-        left, top, right, bottom = boxed.bounds
-        boxed.point_at((left + right) // 2, (top + bottom) // 2)
-        boxed.focus_pointed()
-        boxed.display.run("xdotool", "key", "Return")
-        boxed.expect_dismissed_and_going_on("Enter")
-    print(f"e2e: the box at {boxed.bounds} went with Enter; the game went on until SIGTERM")
+# How each case dismisses the box and then ends the dead end: by key names, or "click" on OK.
+KEY_CASES = {
+    "desktop": dict(fonts=True, manager=True, box="Return", end="Escape"),
+    "desktop_escape": dict(fonts=True, manager=True, box="Escape", end="alt+F4"),
+    "nowm": dict(fonts=True, manager=False, box="Return", end="Escape"),
+    "nofonts": dict(fonts=False, manager=False, box="Escape", end="Return"),
+    "click": dict(fonts=False, manager=False, box="click", end="alt+F4"),
+}
 
 
-def click_case(program):
-    with BoxedGame(program, fonts=False) as boxed:
-        left, _, right, bottom = boxed.bounds
-        boxed.point_at((left + right) // 2, bottom - DRAWN_OK_ABOVE_BOTTOM)
-        boxed.display.run("xdotool", "click", "1")
-        boxed.expect_dismissed_and_going_on("a click on OK")
-    print(f"e2e: the drawn box at {boxed.bounds} went with a click on OK")
+def key_case(program, fonts, manager, box, end):
+    with BoxedGame(program, fonts, manager) as boxed:
+        if box == "click":
+            left, _, right, bottom = boxed.bounds
+            boxed.point_at((left + right) // 2, bottom - DRAWN_OK_ABOVE_BOTTOM)
+            boxed.display.run("xdotool", "click", "1")
+        else:
+            boxed.key(box)
+        boxed.expect_dead_end(box)
+        boxed.key(end)
+        boxed.expect_end(f"{end} at the dead end")
+    kind = "desktop's" if boxed.desktop_box else "drawn"
+    print(f"e2e: the {kind} box at {boxed.bounds} went with {box}; {end} ended the dead end, "
+          "status 1")
 
 
-def sigterm_case(program, fonts):
-    with BoxedGame(program, fonts) as boxed:
+def sigterm_case(program, fonts, dead_end=False):
+    with BoxedGame(program, fonts, manager=fonts) as boxed:
+        if dead_end:
+            boxed.key("Return")
+            boxed.expect_dead_end("Return")
         boxed.game.process.send_signal(signal.SIGTERM)
         boxed.game.expect_exit("SIGTERM with the box up", 128 + signal.SIGTERM)
         boxed.expect_box_processes_end()
-    print(f"e2e: SIGTERM ended the game with its box up ({len(boxed.box_processes)} box process)")
+    where = "at its dead end" if dead_end else "with its box up"
+    print(f"e2e: SIGTERM ended the game {where} ({len(boxed.box_processes)} box process)")
 
 
 def sigkill_case(program):
-    with BoxedGame(program, fonts=True) as boxed:
+    with BoxedGame(program, fonts=True, manager=True) as boxed:
         boxed.game.process.kill()
         boxed.game.process.wait()
         boxed.expect_box_processes_end()
@@ -262,11 +328,10 @@ def main():
         print(f"e2e: skipped, {', '.join(missing)} missing (./scripts/setup installs them)")
         sys.exit(SKIPPED)
     {
-        "fonts": lambda: enter_case(program, fonts=True),
-        "nofonts": lambda: enter_case(program, fonts=False),
-        "click": lambda: click_case(program),
+        **{name: lambda c=c: key_case(program, **c) for name, c in KEY_CASES.items()},
         "sigterm_fonts": lambda: sigterm_case(program, fonts=True),
         "sigterm_nofonts": lambda: sigterm_case(program, fonts=False),
+        "sigterm_deadend": lambda: sigterm_case(program, fonts=False, dead_end=True),
         "sigkill": lambda: sigkill_case(program),
         "play": lambda: play_case(program),
     }[case]()

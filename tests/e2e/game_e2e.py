@@ -7,7 +7,8 @@ whole root window. Screenshots come from xwd and are compared as raw pixel rows.
   game_e2e.py SALVEK1 ship     Right moves the ship to the right edge, where it stops; Escape ends it
   game_e2e.py SALVEK1 nodisplay  without a display: a clear message and a non-zero status
   game_e2e.py SALVEK1 nopicture  a picture missing beside the real executable (SALVEK1 may be a
-                                 link to it): the error line names it, and the game runs on
+                                 link to it): the error line names it, and with nothing to show
+                                 and no box to read the game ends with status 1
 
 Exits 77 (skipped) where Xvfb, xwd or xdotool is missing."""
 
@@ -195,7 +196,8 @@ class VirtualDisplay:
 
 class Game:
     """Salvek1 on the given display, errors on stderr only unless message_box, with any
-    further environment variables; killed on leaving if still alive."""
+    further environment variables; killed on leaving if still alive. `program` may be a
+    command that runs it."""
 
     def __init__(self, program, display, message_box=False, **variables):
         environment = {k: v for k, v in os.environ.items()
@@ -204,7 +206,8 @@ class Game:
         if not message_box:
             environment["ZENK_NO_MESSAGE_BOX"] = "1"
         environment.update(variables)
-        self.process = subprocess.Popen([program], env=environment, stderr=subprocess.PIPE,
+        command = [program] if isinstance(program, str) else list(program)
+        self.process = subprocess.Popen(command, env=environment, stderr=subprocess.PIPE,
                                         text=True)
         self.display = display
 
@@ -324,7 +327,7 @@ def no_picture_case(program):
         line = next_error_line(game.process.stderr).rstrip("\n")
         if line != expected:
             fail(f"with {missing[0]} missing the error is {line!r}, not {expected!r}")
-        game.check_alive()
+        game.expect_exit(f"{missing[0]} missing", 1)
     print(f"e2e: {line}")
 
 

@@ -1,16 +1,19 @@
 // The display probe: display names to the sockets the X library would try, and a listener that
-// answers, one that stays silent, one that hangs up and none at all, each told apart.
+// answers, one that stays silent, one that hangs up and none at all, each told apart; on
+// Wayland, fake compositors with a seat and without.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "host/posix/DisplayProbe.h"
 
@@ -110,6 +113,104 @@ TEST(ProbeDisplayTest, NothingListeningSaysWhy) {
 
 TEST(ProbeDisplayTest, ANameThatIsNoDisplayIsLeftToTheLibrary) {
     EXPECT_EQ(ProbeDisplay("host::0", 60s).answer, DisplayAnswer::Unknown);
+}
+
+// A compositor's events as Wayland's wire carries them: words in the machine's order.
+class WaylandEvents {
+public:
+    // wl_registry.global(name, interface, version) on the registry the probe made (id 2).
+    WaylandEvents& Global(std::uint32_t name, const std::string& interface) {
+        std::vector<std::uint32_t> arguments{name,
+                                             static_cast<std::uint32_t>(interface.size() + 1)};
+        // The text with its closing zero, padded to whole words.
+        std::string padded = interface;
+        padded.resize((interface.size() / 4 + 1) * 4, '\0');
+        for (std::size_t at = 0; at < padded.size(); at += 4) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, padded.data() + at, sizeof word);
+            arguments.push_back(word);
+        }
+        arguments.push_back(1);
+        return Event(2, arguments);
+    }
+    // wl_callback.done(serial) on the sync's callback (id 3).
+    WaylandEvents& Done() { return Event(3, {7}); }
+    // wl_display.error(object, code, message).
+    WaylandEvents& Error() { return Event(1, {1, 0, 1, 0}); }
+    [[nodiscard]] const std::vector<std::uint32_t>& Words() const { return words_; }
+
+private:
+    WaylandEvents& Event(std::uint32_t object, const std::vector<std::uint32_t>& arguments) {
+        words_.push_back(object);
+        words_.push_back(static_cast<std::uint32_t>(8 + 4 * arguments.size()) << 16);  // opcode 0
+        words_.insert(words_.end(), arguments.begin(), arguments.end());
+        return *this;
+    }
+    std::vector<std::uint32_t> words_;
+};
+
+// A compositor that takes the probe's requests and sends `events`, `piece` bytes at a time.
+std::function<void(int)> Compositor(WaylandEvents events, std::size_t piece = 1 << 16) {
+    return [events = std::move(events), piece](int client) {
+        std::array<std::uint32_t, 6> requests{};
+        EXPECT_EQ(recv(client, requests.data(), sizeof requests, MSG_WAITALL),
+                  static_cast<ssize_t>(sizeof requests));
+        // wl_display.get_registry(2), then wl_display.sync(3).
+        EXPECT_EQ(requests, (std::array<std::uint32_t, 6>{1, 12u << 16 | 1, 2, 1, 12u << 16, 3}));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(events.Words().data());
+        const std::size_t size = events.Words().size() * 4;
+        for (std::size_t sent = 0; sent < size; sent += piece) {
+            send(client, bytes + sent, std::min(piece, size - sent), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+}
+
+TEST(ProbeWaylandTest, TheRegistrySaysWhetherThereIsASeat) {
+    struct Case {
+        const char* what;
+        WaylandEvents events;
+        std::size_t piece;
+        DisplayAnswer answer;
+        bool seat;
+    };
+    const auto withSeat = WaylandEvents().Global(1, "wl_compositor").Global(2, "wl_seat").Done();
+    for (const Case& c : {
+             Case{"a seat", withSeat, 1 << 16, DisplayAnswer::Answers, true},
+             Case{"a seat, a byte at a time", withSeat, 1, DisplayAnswer::Answers, true},
+             Case{"no seat", WaylandEvents().Global(1, "wl_compositor").Global(2, "wl_shm").Done(),
+                  1 << 16, DisplayAnswer::Answers, false},
+             Case{"a seat after the sync", WaylandEvents().Done().Global(2, "wl_seat"), 1 << 16,
+                  DisplayAnswer::Answers, false},
+             Case{"a name that only starts like it", WaylandEvents().Global(1, "wl_seatx").Done(),
+                  1 << 16, DisplayAnswer::Answers, false},
+             Case{"a protocol error", WaylandEvents().Error(), 1 << 16, DisplayAnswer::Unknown,
+                  false},
+             Case{"hung up unanswered", WaylandEvents().Global(2, "wl_seat"), 1 << 16,
+                  DisplayAnswer::Silent, true},
+         }) {
+        Listener compositor(Compositor(c.events, c.piece));
+        const WaylandProbe probe = ProbeWayland(compositor.Path(), 60s);
+        EXPECT_EQ(probe.answer, c.answer) << c.what;
+        EXPECT_EQ(probe.seat, c.seat) << c.what;
+    }
+}
+
+TEST(ProbeWaylandTest, SilentOrAbsentCompositors) {
+    const Listener silent;
+    EXPECT_EQ(ProbeWayland(silent.Path(), 200ms).answer, DisplayAnswer::Silent);
+    const WaylandProbe absent =
+        ProbeWayland((std::filesystem::temp_directory_path() / "zenk-no-wayland").string(), 60s);
+    EXPECT_EQ(absent.answer, DisplayAnswer::NotListening);
+    EXPECT_EQ(absent.detail, std::strerror(ENOENT));
+}
+
+TEST(WaylandSocketPathTest, NamesToSockets) {
+    EXPECT_EQ(WaylandSocketPath("wl-1", "/run/user/5"), "/run/user/5/wl-1");
+    EXPECT_EQ(WaylandSocketPath(nullptr, "/run/user/5"), "/run/user/5/wayland-0");
+    EXPECT_EQ(WaylandSocketPath("", "/run/user/5"), "/run/user/5/wayland-0");
+    EXPECT_EQ(WaylandSocketPath("/tmp/wl.sock", nullptr), "/tmp/wl.sock");
+    EXPECT_EQ(WaylandSocketPath("wl-1", nullptr), "");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ void FinishOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zenk::OpenStandardStreams();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     replay::Options options;
     try {
