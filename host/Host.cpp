@@ -20,4 +20,11 @@ Host& Host::Current() {
     return *current;
 }
 
+std::string ErrorLine(const std::string& caption, const std::string& text,
+                      const std::string& cause) {
+    std::string line = caption + ": " + text;
+    if (!cause.empty()) line.append(" (").append(cause).append(")");
+    return line;
+}
+
 }  // namespace zenk

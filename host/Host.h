@@ -79,7 +79,10 @@ public:
     virtual void Beep() = 0;
     // A modal error box with one OK button; returns when the user has dismissed it, or when a
     // close request (a signal, the window manager) has ended it: PollEvent then hands that on.
-    virtual void ShowError(const std::string& caption, const std::string& text) = 0;
+    // `cause` says in words why the error happened (empty where nothing more is known); it goes
+    // where the host reports errors besides the box, never into the box itself.
+    virtual void ShowError(const std::string& caption, const std::string& text,
+                           const std::string& cause) = 0;
     // The program cannot go on: its main form failed to start and left nothing running, after
     // the error box. Leaves full screen and shows `text` in an ordinary window until the user
     // ends it (Escape, Enter, the close button) or a close request does; the program then ends
@@ -108,5 +111,10 @@ public:
 protected:
     Host();
 };
+
+// An error box as one line of text, for the places that report it besides the box (stderr, a
+// tool's output): "CAPTION: TEXT", and the cause after it in brackets where there is one.
+[[nodiscard]] std::string ErrorLine(const std::string& caption, const std::string& text,
+                                    const std::string& cause);
 
 }  // namespace zenk

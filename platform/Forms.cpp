@@ -120,7 +120,8 @@ std::string TApplication::ErrorBoxText(const std::string& message) {
 
 std::string TApplication::ShowException(const std::exception& error) {
     std::string text = ErrorBoxText(error.what());
-    Host::Current().ShowError(title_, text);
+    const auto* const own = dynamic_cast<const Exception*>(&error);
+    Host::Current().ShowError(title_, text, own != nullptr ? own->Cause() : std::string());
     return text;
 }
 

@@ -25,8 +25,9 @@ EM_JS(void, zenk_beep, (), { Module.zenkPage.beep(); });
 EM_JS(void, zenk_show_cursor, (int visible), { Module.zenkPage.showCursor(visible); });
 EM_JS(void, zenk_say_ended, (), { Module.zenkPage.ended(); });
 // Shows the dialog and sleeps until it is dismissed.
-EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text),
-            { await Module.zenkPage.showError(UTF8ToString(caption), UTF8ToString(text)); });
+EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text, const char* cause), {
+    await Module.zenkPage.showError(UTF8ToString(caption), UTF8ToString(text), UTF8ToString(cause));
+});
 // Sleeps until the page next hears something: a key, a focus change.
 EM_ASYNC_JS(void, zenk_wait_event, (), { await Module.zenkPage.nextEvent(); });
 EM_JS(void, zenk_wake, (), { Module.zenkPage.wake(); });
@@ -160,9 +161,10 @@ std::int64_t BrowserHost::Counter() {
 
 void BrowserHost::Beep() { zenk_beep(); }
 
-void BrowserHost::ShowError(const std::string& caption, const std::string& text) {
+void BrowserHost::ShowError(const std::string& caption, const std::string& text,
+                            const std::string& cause) {
     state_->boxOpen = true;
-    zenk_show_error(caption.c_str(), text.c_str());
+    zenk_show_error(caption.c_str(), text.c_str(), cause.c_str());
     state_->boxOpen = false;
     // Keys went to the box; a release it took must not leave a key held for the game.
     state_->keys = KeyLatch{};

@@ -59,8 +59,9 @@ std::int64_t HeadlessHost::Counter() {
 
 void HeadlessHost::Beep() { ++beeps_; }
 
-void HeadlessHost::ShowError(const std::string& caption, const std::string& text) {
-    errorBoxes_.push_back({caption, text});
+void HeadlessHost::ShowError(const std::string& caption, const std::string& text,
+                             const std::string& cause) {
+    errorBoxes_.push_back({caption, text, cause});
     if (errorHook_) errorHook_(errorBoxes_.back());
 }
 

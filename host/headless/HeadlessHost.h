@@ -23,6 +23,7 @@ public:
     struct ErrorBox {
         std::string caption;
         std::string text;
+        std::string cause;
     };
     // A presented page, copied: width x height bytes, no padding, and its palette.
     struct CapturedPage {
@@ -95,7 +96,8 @@ public:
     [[nodiscard]] std::int64_t CounterFrequency() const override;
     std::int64_t Counter() override;
     void Beep() override;
-    void ShowError(const std::string& caption, const std::string& text) override;
+    void ShowError(const std::string& caption, const std::string& text,
+                   const std::string& cause) override;
     bool EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) override;
     void LeaveFullScreen() override;
     bool Present(const Page& page) override;

@@ -50,7 +50,8 @@ public:
     [[nodiscard]] std::int64_t CounterFrequency() const override;
     std::int64_t Counter() override;
     void Beep() override;
-    void ShowError(const std::string& caption, const std::string& text) override;
+    void ShowError(const std::string& caption, const std::string& text,
+                   const std::string& cause) override;
     bool ShowDeadEnd(const std::string& caption, const std::string& text) override;
     bool EnterFullScreen(WindowHandle window, std::int32_t width, std::int32_t height) override;
     void LeaveFullScreen() override;

@@ -41,8 +41,9 @@ BoxKey BoxKeyOf(SDL_Scancode scancode) {
 
 }  // namespace
 
-void SdlHost::ShowError(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+void SdlHost::ShowError(const std::string& caption, const std::string& text,
+                        const std::string& cause) {
+    std::fprintf(stderr, "%s\n", ErrorLine(caption, text, cause).c_str());
     std::fflush(stderr);
     if (std::getenv("ZENK_NO_MESSAGE_BOX") != nullptr) return;
     // A game that a signal is ending shows nothing more; nor does one whose box a signal ended.

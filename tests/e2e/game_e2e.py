@@ -320,7 +320,8 @@ def no_picture_case(program):
     if not missing:
         fail(f"no picture is missing from {folder}")
     # The first missing picture stops the loading, so it is the only one named.
-    expected = f"Zenk: Cannot open file {os.path.join(folder, missing[0])}."
+    path = os.path.join(folder, missing[0])
+    expected = f"Zenk: Cannot open file {path}. (No such file or directory)"
     with VirtualDisplay() as display, Game(program, display) as game:
         if not select.select([game.process.stderr], [], [], 30)[0]:
             fail(f"with {missing[0]} missing nothing comes on stderr")

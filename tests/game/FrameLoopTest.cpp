@@ -145,6 +145,7 @@ struct BadFile {
     std::vector<std::uint8_t> bytes;  // empty and `missing`: no file at all
     bool missing;
     const char* textStart;
+    const char* cause;  // what the host hears besides the box
     friend void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
 };
 
@@ -166,6 +167,7 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
     EXPECT_EQ(host.ErrorBoxes()[0].caption, "Zenk");
     EXPECT_EQ(host.ErrorBoxes()[0].text.rfind(bad.textStart, 0), 0u) << host.ErrorBoxes()[0].text;
     EXPECT_EQ(host.ErrorBoxes()[0].text.back(), '.');
+    EXPECT_EQ(host.ErrorBoxes()[0].cause, bad.cause);
     EXPECT_EQ(host.Presents(), 0);
     EXPECT_FALSE(host.FullScreen());
 }
@@ -173,13 +175,29 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDataTest,
     ::testing::Values(
-        BadFile{"MissingBackground", kBackgroundFile, {}, true, "Cannot open file /"},
-        BadFile{"EmptyBackground", kBackgroundFile, {}, false, "JPEG error #"},
-        BadFile{"GarbageBackground", kBackgroundFile, {'n', 'o', 'p', 'e'}, false, "JPEG error #"},
-        BadFile{"MissingShip", kShipFile, {}, true, "Cannot open file /"},
-        BadFile{"ShortShip", kShipFile, {'B', 'M', 0, 0}, false, "Stream read error"},
+        BadFile{"MissingBackground",
+                kBackgroundFile,
+                {},
+                true,
+                "Cannot open file /",
+                "No such file or directory"},
+        BadFile{"EmptyBackground", kBackgroundFile, {}, false, "JPEG error #", "Empty input file"},
+        BadFile{"GarbageBackground",
+                kBackgroundFile,
+                {'n', 'o', 'p', 'e'},
+                false,
+                "JPEG error #",
+                "Not a JPEG file: starts with 0x6e 0x6f"},
+        BadFile{
+            "MissingShip", kShipFile, {}, true, "Cannot open file /", "No such file or directory"},
+        BadFile{"ShortShip",
+                kShipFile,
+                {'B', 'M', 0, 0},
+                false,
+                "Stream read error",
+                "The file holds 4 bytes; its file header needs 14"},
         BadFile{"NotABitmap", kShipFile, std::vector<std::uint8_t>(64, 'x'), false,
-                "Bitmap image is not valid"}),
+                "Bitmap image is not valid", "Not a bitmap file: starts with 0x78 0x78"}),
     [](const auto& info) { return info.param.name; });
 
 // A data file's name taken by a pipe, a folder or a device: the loader refuses it at once (a

@@ -202,7 +202,8 @@ TEST_F(ReplayRun, TellsTheFirstErrorBoxAndStillReportsIt) {
     EXPECT_EQ(Run({}), std::nullopt);
     std::filesystem::remove(dir.File(kShipFile));
     const std::string says = "Cannot open file " + dir.File(kShipFile) + ".";
-    EXPECT_EQ(Run({}), "Zenk: " + says);
+    // The cause goes with what the tool tells; the frame lines keep the box's own text.
+    EXPECT_EQ(Run({}), "Zenk: " + says + " (No such file or directory)");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "error Zenk " + says);
 }

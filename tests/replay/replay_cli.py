@@ -72,10 +72,10 @@ CASES = {
                         NOTHING),
     "picture_missing": (["--exe-dir", "{dir}", "--frames", "3"], None, GAME_ERROR,
                         rf"\Azenk-replay: the game showed an error: Zenk: Cannot open file "
-                        rf".*/{BACKGROUND}\.\n\Z",
+                        rf".*/{BACKGROUND}\. \(No such file or directory\)\n\Z",
                         rf"\Aerror Zenk Cannot open file .*/{BACKGROUND}\.\n"),
     "picture_broken": (["--exe-dir={dir}/broken", "--frames", "3"], None, GAME_ERROR,
-                       r"\Azenk-replay: the game showed an error: Zenk: JPEG error #\d+\.\n\Z",
+                       r"\Azenk-replay: the game showed an error: Zenk: JPEG error #\d+\. \(.+\)\n\Z",
                        r"\Aerror Zenk JPEG error #\d+\.\n"),
     "keys_with_byte_order_mark": (["--keys", "{dir}/bom.keys", "--frames", "3"], None, GOOD,
                                   NOTHING,

@@ -164,7 +164,7 @@ public:
         host_.SetDesktopBitsPerPixel(options.desktopBpp);
         host_.SetMilliseconds(options.startTick);
         host_.SetErrorHook([this](const HeadlessHost::ErrorBox& box) {
-            if (!errorBox_) errorBox_ = box.caption + ": " + box.text;
+            if (!errorBox_) errorBox_ = ErrorLine(box.caption, box.text, box.cause);
             Emit("error " + box.caption + " " + box.text);
         });
         host_.SetPresentHook([this](const Page& page) { SavePicture(page); });
