@@ -15,6 +15,7 @@
 #include <string>
 
 #include "display/Palette.h"
+#include "game/DataFiles.h"
 #include "platform/Halftone.h"
 
 namespace {
@@ -139,9 +140,9 @@ int main(int argc, char** argv) {
                                           SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
     if (window == nullptr) Fail("SDL_CreateWindow");
     SDL_Surface* page = MakePage();
-    SDL_Surface* background =
-        OnPage(IMG_Load(Beside("Ozadje.jpg").c_str()), page, "Ozadje.jpg", Halftoned);
-    Ship ship{OnPage(SDL_LoadBMP(Beside("Ladja.bmp").c_str()), page, "Ladja.bmp", Nearest)};
+    SDL_Surface* background = OnPage(IMG_Load(Beside(zenk::kBackgroundFile).c_str()), page,
+                                     zenk::kBackgroundFile, Halftoned);
+    Ship ship{OnPage(SDL_LoadBMP(Beside(zenk::kShipFile).c_str()), page, zenk::kShipFile, Nearest)};
     SDL_SetColorKey(ship.picture, SDL_TRUE | SDL_RLEACCEL, zenk::kPaletteBlack);
     SDL_ShowCursor(SDL_DISABLE);
 
