@@ -87,6 +87,9 @@ struct SdlHost::State {
         if (Handle(event) == HostMessage::CloseRequest) ++pendingCloses;
     }
     bool TakeDisplay(int display, const SDL_DisplayMode& mode);
+    // Where the settings ask for a window: sizes it to the page at its scale and centres it on
+    // `display`; the window's area, as the mode a presenter is opened for.
+    SDL_DisplayMode ShowInWindow(int display, int width, int height);
     // The screen became `screen` (the X root's rectangle): a window that holds the display
     // covers what is left of it, and its presenter shows the page whole there.
     void ScreenChanged(const SDL_Rect& screen);
@@ -97,6 +100,7 @@ struct SdlHost::State {
 
     // First, so that the signals are caught before SDL_Init and until SDL_Quit is over.
     EndSignals signals;
+    DesktopSettings settings;      // the player's, from the command line
     std::string executable;        // found at start-up
     std::int32_t desktopBits = 0;  // read at start-up
     int failureStatus = 0;         // 1 once the program ended at a dead end
@@ -106,8 +110,8 @@ struct SdlHost::State {
     std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
     SDL_Rect windowed{};                        // where the window was before it took the display
     int takenDisplay = 0;                       // the display it holds
-    bool fullScreen = false;
-    bool lost = false;  // Present shows nothing until RestorePresentation
+    bool fullScreen = false;  // as the game sees it: pages are shown, in a window or not
+    bool lost = false;        // Present shows nothing until RestorePresentation
 
     // How pages reach the screen: set while in full screen.
     std::unique_ptr<sdlhost::Presenter> presenter;
