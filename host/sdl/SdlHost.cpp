@@ -124,6 +124,7 @@ SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<Stat
     // A full-screen game gains nothing from a compositor: past it (SDL's default, kept here
     // as a choice) a page reaches the screen without the compositor's copy and frame of delay.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");
+    state_->pads.Open();
     SDL_DisplayMode desktop{};
     state_->desktopBits =
         SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
@@ -149,6 +150,7 @@ SdlHost::~SdlHost() {
     // A signal from here on ends the process at once: the clean shutdown is already under way.
     state_->signals.StopListening();
     state_->beeper.Close();
+    state_->pads.Close();
     state_->presenter.reset();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
     SDL_Quit();
