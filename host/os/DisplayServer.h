@@ -14,6 +14,11 @@ namespace zenk {
 // display, or where the answer is left to the library.
 [[nodiscard]] std::string UnreachableDisplay(const std::string& videoDriver);
 
+// Keeps the Wayland client library from printing its failures on stderr (no XDG_RUNTIME_DIR,
+// no compositor) when the windowing library tries it on the way to another display; called
+// before that library starts. Only messages are dropped.
+void QuietDisplayLibrary();
+
 // Waits up to `timeout` for the server's connection `socket` to have something to read; zero
 // only asks. False where the wait stayed quiet; true where something came, or where the wait
 // itself failed, so that the caller looks either way.

@@ -18,8 +18,12 @@ void OpenStandardStreams();
 // before the game runs: a fallback may resolve against the working directory at start-up.
 [[nodiscard]] std::optional<std::string> FindExecutablePath(std::string& why);
 
-// The name the program was started by, without its folder ("Salvek1"); valid for the
+// The name the program was started by, without its folder ("zenk", "Salvek1"); valid for the
 // program's life.
 [[nodiscard]] const char* ProgramName();
+
+// The command the program was started by, as its caller typed it ("zenk", "build/bin/Salvek1"),
+// for hints that tell the user what to run; valid for the program's life.
+[[nodiscard]] const char* ProgramCommand();
 
 }  // namespace zenk

@@ -1,9 +1,11 @@
-// The X server that DISPLAY names, asked before SDL connects (DisplayProbe.h), and the wait on
-// its socket.
+// The X server that DISPLAY names, asked before SDL connects (DisplayProbe.h), the wait on
+// its socket, and the Wayland client library's messages.
 #include "host/os/DisplayServer.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <string_view>
 
@@ -18,6 +20,8 @@ namespace {
 constexpr std::chrono::seconds kDisplayPatience{5};
 
 bool Named(const char* value) { return value != nullptr && *value != '\0'; }
+
+void DiscardWaylandMessage(const char*, std::va_list) {}
 
 // SDL without a seat to read keys from does not start: it crashes inside its start-up.
 std::string UnusableWayland() {
@@ -60,6 +64,17 @@ bool SocketSpeaks(int socket, std::chrono::nanoseconds timeout) {
                         static_cast<long>((timeout - seconds).count())};
     pollfd readable{socket, POLLIN, 0};
     return ppoll(&readable, 1, &wait, nullptr) != 0;
+}
+
+// SDL tries Wayland wherever X is not named, and the client library prints "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment." itself, through its log handler;
+// the library is one copy in the process, the one SDL links, so its handler is set here.
+void QuietDisplayLibrary() {
+    void* const wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (wayland == nullptr) return;  // no Wayland, no noise
+    using SetHandler = void (*)(void (*)(const char*, std::va_list));
+    if (const auto set = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client")))
+        set(&DiscardWaylandMessage);
 }
 
 }  // namespace zenk

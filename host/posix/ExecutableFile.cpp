@@ -82,4 +82,6 @@ std::optional<std::string> FindExecutablePath(std::string& why) {
 // The name it was started by, which needs no /proc.
 const char* ProgramName() { return program_invocation_short_name; }
 
+const char* ProgramCommand() { return program_invocation_name; }
+
 }  // namespace zenk

@@ -59,6 +59,7 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
                 // A key released while another window has the focus never reports its release.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     keys.ReleaseAll();
+                    pads.Forget();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (presenter != nullptr) presenter->Resized();
@@ -73,6 +74,7 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
             }
             break;
         default:
+            pads.Handle(event, keys);
             break;
     }
     return std::nullopt;

@@ -41,11 +41,27 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 // to stop.
 constexpr std::chrono::milliseconds kSignalGrace{5000};
 
+// The command again, quoted for the shell where it needs it.
+std::string ShellWord(std::string_view word) {
+    constexpr std::string_view kPlain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+./=:,@%";
+    if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos)
+        return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The hint names the game as it was started, so that it fits where the game runs from.
 std::string NoDisplayText(const std::string& reason) {
     return "no display could be opened (" + reason +
            "). Run it on a desktop, or under a virtual one: "
-           "xvfb-run -s \"-screen 0 1024x768x24\" build/bin/Salvek1";
+           "xvfb-run -s \"-screen 0 1024x768x24\" " +
+           ShellWord(ProgramCommand());
 }
+
+// SDL's own log, which a player's terminal does not need; --verbose lets it through.
+void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
 // Why SDL found nothing to show pictures on: nothing named, or what was named and failed.
 std::string NamedDisplays() {
@@ -69,7 +85,8 @@ void CheckDisplay() {
 
 }  // namespace
 
-SdlHost::SdlHost() : state_(std::make_unique<State>()) {
+SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<State>()) {
+    state_->settings = settings;
     // The pictures lie beside the executable; without its folder there is nothing to show.
     std::string why;
     if (auto path = FindExecutablePath(why))
@@ -83,6 +100,12 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    if (settings.verbose) {
+        SDL_LogSetAllPriority(SDL_LOG_PRIORITY_WARN);
+    } else {
+        SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+        QuietDisplayLibrary();
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw NoDisplay(NoDisplayText(SDL_GetError()));
     // Without a display SDL falls back to drivers that show nothing; those count only when
@@ -101,6 +124,7 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // A full-screen game gains nothing from a compositor: past it (SDL's default, kept here
     // as a choice) a page reaches the screen without the compositor's copy and frame of delay.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");
+    state_->pads.Open();
     SDL_DisplayMode desktop{};
     state_->desktopBits =
         SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? SDL_BITSPERPIXEL(desktop.format) : 32;
@@ -126,6 +150,7 @@ SdlHost::~SdlHost() {
     // A signal from here on ends the process at once: the clean shutdown is already under way.
     state_->signals.StopListening();
     state_->beeper.Close();
+    state_->pads.Close();
     state_->presenter.reset();
     if (state_->window != nullptr) SDL_DestroyWindow(state_->window);
     SDL_Quit();

@@ -1,9 +1,12 @@
 #pragma once
 // The real desktop, on SDL2. Full screen takes the display at the nearest mode and shows the
 // page whole, through the presenter it chooses then (SdlPresenter.h), said on stderr in one
-// line. A window-manager close request, Alt+F4 in the window (which no window manager may be
-// there to turn into one), and SIGTERM, SIGINT or SIGHUP once constructed, arrive as
-// HostMessage::CloseRequest (host/os/EndSignals.h). The error box is SDL's where a window
+// line where the settings are verbose or ZENK_PRESENT is set. Where the settings ask for a
+// window, full screen shows the page in the game's window made ordinary (decorated, resizable,
+// at a whole scale) and takes nothing. Gamepads press the arrow keys and Escape (SdlGamepad.cpp)
+// through the keyboard's key state. A window-manager close request, Alt+F4 in the window (which no
+// window manager may be there to turn into one), and SIGTERM, SIGINT or SIGHUP once constructed,
+// arrive as HostMessage::CloseRequest (host/os/EndSignals.h). The error box is SDL's where a window
 // manager gives it the keyboard, else one drawn in the window (DrawnBox.h), its text on stderr
 // too; with ZENK_NO_MESSAGE_BOX set only there. The dead end is the drawn box in the window
 // made ordinary; with ZENK_NO_MESSAGE_BOX set it ends the program at once. One window at a time:
@@ -13,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/DesktopSettings.h"
 #include "host/Host.h"
 
 namespace zenk {
@@ -36,7 +40,7 @@ public:
         using StartFailure::StartFailure;
     };
 
-    SdlHost();
+    explicit SdlHost(const DesktopSettings& settings = {});
     ~SdlHost() override;
 
     WindowHandle MakeWindow(const WindowSettings& settings) override;

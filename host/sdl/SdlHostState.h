@@ -78,6 +78,40 @@ private:
     std::vector<Sint16> tone_;     // mono; SDL converts it
 };
 
+// The gamepads (SdlGamepad.cpp): each pad's d-pad and left stick press the arrow keys and its
+// Back button Escape, into the keyboard's latch as one more source of the same keys. A key is
+// held for the pads while any pad holds it; a pad that goes lets go of what it held.
+class Gamepads {
+public:
+    // Starts SDL's game controllers; where they cannot start there are simply no pads.
+    void Open();
+    // Before SDL_Quit.
+    void Close();
+    // Follows the event where it is a pad's.
+    void Handle(const SDL_Event& event, KeyLatch& keys);
+    // What the pads held is let go (the window lost the focus, where SDL stops hearing them):
+    // a key still held counts again at its next press.
+    void Forget();
+
+private:
+    struct Pad {
+        SDL_GameController* controller = nullptr;  // owned
+        SDL_JoystickID id = -1;
+        std::uint8_t buttons = 0;  // the keys its buttons hold, a bit each (SdlGamepad.cpp)
+        int stickX = 0;            // the left stick's direction: -1, 0 or 1 on each axis
+        int stickY = 0;
+    };
+    void Add(int deviceIndex);
+    void Remove(SDL_JoystickID id);
+    Pad* Find(SDL_JoystickID id);
+    // Gives the latch the keys the pads hold together now.
+    void Follow(KeyLatch& keys);
+
+    bool open_ = false;
+    std::vector<Pad> pads_;
+    std::uint8_t held_ = 0;  // the keys the latch holds for the pads, a bit each
+};
+
 }  // namespace sdlhost
 
 struct SdlHost::State {
@@ -87,6 +121,9 @@ struct SdlHost::State {
         if (Handle(event) == HostMessage::CloseRequest) ++pendingCloses;
     }
     bool TakeDisplay(int display, const SDL_DisplayMode& mode);
+    // Where the settings ask for a window: sizes it to the page at its scale and centres it on
+    // `display`; the window's area, as the mode a presenter is opened for.
+    SDL_DisplayMode ShowInWindow(int display, int width, int height);
     // The screen became `screen` (the X root's rectangle): a window that holds the display
     // covers what is left of it, and its presenter shows the page whole there.
     void ScreenChanged(const SDL_Rect& screen);
@@ -97,6 +134,7 @@ struct SdlHost::State {
 
     // First, so that the signals are caught before SDL_Init and until SDL_Quit is over.
     EndSignals signals;
+    DesktopSettings settings;      // the player's, from the command line
     std::string executable;        // found at start-up
     std::int32_t desktopBits = 0;  // read at start-up
     int failureStatus = 0;         // 1 once the program ended at a dead end
@@ -106,8 +144,8 @@ struct SdlHost::State {
     std::atomic<SDL_Window*> takenBy{nullptr};  // the window while it holds the display
     SDL_Rect windowed{};                        // where the window was before it took the display
     int takenDisplay = 0;                       // the display it holds
-    bool fullScreen = false;
-    bool lost = false;  // Present shows nothing until RestorePresentation
+    bool fullScreen = false;  // as the game sees it: pages are shown, in a window or not
+    bool lost = false;        // Present shows nothing until RestorePresentation
 
     // How pages reach the screen: set while in full screen.
     std::unique_ptr<sdlhost::Presenter> presenter;
@@ -119,6 +157,7 @@ struct SdlHost::State {
     sdlhost::EventPump pump;
 
     sdlhost::Beeper beeper;
+    sdlhost::Gamepads pads;
 };
 
 }  // namespace zenk

@@ -1,9 +1,11 @@
-// The window, full screen, and the presenter that full screen shows pages through.
+// The window, full screen (or the window that stands in for it), and the presenter that full
+// screen shows pages through.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -33,14 +35,41 @@ void SayPresentation(const std::string& how) {
     std::fprintf(stderr, "%s: presenting through %s\n", ProgramName(), how.c_str());
 }
 
+// The way chosen at start is said only to a player who asked about it.
+bool AskedHow(const DesktopSettings& settings) {
+    const char* const forced = std::getenv("ZENK_PRESENT");
+    return settings.verbose || (forced != nullptr && *forced != '\0');
+}
+
+// The largest whole scale at which width x height fits the desktop's usable area beside the
+// window's frame, at least 1.
+int FittingScale(SDL_Window* window, int display, int width, int height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
+    // Zero where the window manager has not said them yet.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    return std::max(
+        1, std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height));
+}
+
 }  // namespace
 
 WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window != nullptr) return 0;
     state_->noHardware = sdlhost::SurveyRenderers();
     Uint32 flags = SDL_WINDOW_SHOWN;
-    if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
-    if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // A window that stands in for the screen is an ordinary one: a frame to move and close it
+    // by, and a size of the player's choosing.
+    if (state_->settings.window) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    } else {
+        if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
+        if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    }
     const auto make = [&] {
         return SDL_CreateWindow(settings.caption.c_str(), settings.left, settings.top,
                                 settings.clientWidth, settings.clientHeight, flags);
@@ -104,6 +133,21 @@ bool SdlHost::State::TakeDisplay(int display, const SDL_DisplayMode& mode) {
                window, desktopMode ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN) == 0;
 }
 
+SDL_DisplayMode SdlHost::State::ShowInWindow(int display, int width, int height) {
+    const int scale =
+        settings.scale > 0 ? settings.scale : FittingScale(window, display, width, height);
+    // Smaller, the page would have to lose whole pixels.
+    SDL_SetWindowMinimumSize(window, width, height);
+    SDL_SetWindowSize(window, width * scale, height * scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    // The desktop's refresh, for the presenter's vsync.
+    SDL_DisplayMode area{};
+    SDL_GetDesktopDisplayMode(display, &area);
+    SDL_GetWindowSize(window, &area.w, &area.h);
+    return area;
+}
+
 void SdlHost::State::ScreenChanged(const SDL_Rect& screen) {
     if (takenBy.load() == nullptr) return;
     // SDL keeps the display's bounds from before the change: what is left of them.
@@ -139,11 +183,15 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
     }
     s.fullScreen = true;
     const int display = std::max(SDL_GetWindowDisplayIndex(s.window), 0);
-    const SDL_DisplayMode mode = FullScreenMode(display, width, height);
+    // A scale asked for in full screen asks for a mode that holds the page that many times.
+    const int scale = std::max(s.settings.scale, 1);
+    const SDL_DisplayMode mode = s.settings.window
+                                     ? s.ShowInWindow(display, width, height)
+                                     : FullScreenMode(display, width * scale, height * scale);
     // Before the display is taken: an OpenGL renderer remakes the window it is made on.
     std::string how;
     s.presenter = sdlhost::OpenPresenter(s.window, mode, width, height, s.noHardware, how);
-    if (!s.TakeDisplay(display, mode)) {
+    if (!s.settings.window && !s.TakeDisplay(display, mode)) {
         SayWhyNot("take the screen");
         LeaveFullScreen();
         return false;
@@ -154,13 +202,13 @@ bool SdlHost::EnterFullScreen(WindowHandle window, std::int32_t width, std::int3
         LeaveFullScreen();
         return false;
     }
-    SayPresentation(how);
+    if (AskedHow(s.settings)) SayPresentation(how);
     return true;
 }
 
 void SdlHost::LeaveFullScreen() {
     State& s = *state_;
-    if (s.fullScreen) s.GiveBackDisplay();
+    if (s.fullScreen && !s.settings.window) s.GiveBackDisplay();
     s.fullScreen = false;
     s.lost = false;
     s.presenter.reset();

@@ -35,8 +35,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_e2e import (HEIGHT, PICTURES, SHIP, SKIPPED, WIDTH, Game, VirtualDisplay, fail,
-                      next_error_line)  # noqa: E402
+from game_e2e import (HEIGHT, PICTURES, SHIP, SKIPPED, WIDTH, Game, VirtualDisplay,
+                      fail)  # noqa: E402
 
 END_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGTERM)
 WAIT_SECONDS = 20  # for anything to happen at all; only a hang takes so long
@@ -179,7 +179,7 @@ class BoxedGame:
         self.box_processes = children(self.game.process.pid)
         if self.desktop_box and not self.box_processes:
             fail("the desktop's box is up but the game has no child process showing it")
-        if "Cannot open file" not in next_error_line(self.game.process.stderr):
+        if "Cannot open file" not in self.game.process.stderr.readline():
             fail("the error is not on stderr as well")
         return self
 

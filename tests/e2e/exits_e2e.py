@@ -175,12 +175,13 @@ class Weston:
         self.process.wait()
         self.runtime.cleanup()
 
-    def game(self, program):
+    def game(self, program, *arguments):
         """Salvek1 on this compositor alone."""
         environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER")}
         environment.update(WAYLAND_DISPLAY=self.NAME, XDG_RUNTIME_DIR=self.runtime.name,
                            ZENK_NO_MESSAGE_BOX="1")
-        return subprocess.Popen([program], env=environment, stderr=subprocess.PIPE, text=True)
+        return subprocess.Popen([program, *arguments], env=environment, stderr=subprocess.PIPE,
+                                text=True)
 
 
 def wayland_without_seat_case(program):
@@ -211,7 +212,8 @@ def lines_until(stream, text, seconds=20):
 def wayland_with_seat_case(program):
     """A compositor with a seat passes the probe, and the game runs on it until SIGTERM."""
     with VirtualDisplay() as display, Weston(display) as weston:
-        game = weston.game(program)
+        # The presenting line that --verbose asks for says the game has taken the screen.
+        game = weston.game(program, "--verbose")
         try:
             # SDL's window decorations may say first that they found no plugins.
             said = lines_until(game.stderr, "presenting through")

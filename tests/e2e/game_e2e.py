@@ -29,7 +29,8 @@ SCROLL_STEP = 5
 SHIP_WIDTH, SHIP_START_X = 64, 288
 EXIT_SECONDS = 5
 LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "pictures.txt")
-PRESENTING = ": presenting through "  # in the line that says how pages reach the screen
+# In the line that says how pages reach the screen, asked for with --verbose or ZENK_PRESENT.
+PRESENTING = ": presenting through "
 
 
 def listed_pictures():
@@ -48,19 +49,6 @@ OTHER_SPRITES = [file for file, _, kind in listed_pictures() if kind == "sprite"
 
 def fail(message):
     sys.exit(f"e2e: {message}")
-
-
-def said_besides_presenting(lines):
-    """The lines on stderr other than the one that says how pages reach the screen."""
-    return [line for line in lines if PRESENTING not in line]
-
-
-def next_error_line(stream):
-    """The next line on stderr that is not the one saying how pages reach the screen."""
-    line = stream.readline()
-    while PRESENTING in line:
-        line = stream.readline()
-    return line
 
 
 class Screenshot:
@@ -300,7 +288,10 @@ def ship_case(program):
 
 
 def no_display_case(program):
-    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    """One line, whose hint runs the game as it was started; nothing from the libraries SDL
+    tried on the way (Wayland's complaint about XDG_RUNTIME_DIR)."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")}
     environment["ZENK_NO_MESSAGE_BOX"] = "1"
     try:
         result = subprocess.run([program], env=environment, stderr=subprocess.PIPE, text=True,
@@ -311,6 +302,9 @@ def no_display_case(program):
         fail("without a display Salvek1 ended with status 0")
     if "no display could be opened" not in result.stderr or "xvfb-run" not in result.stderr:
         fail(f"without a display the message does not say so or how to get one: {result.stderr!r}")
+    hint = f'xvfb-run -s "-screen 0 1024x768x24" {program}\n'
+    if len(result.stderr.splitlines()) != 1 or not result.stderr.endswith(hint):
+        fail(f"without a display stderr is not one line ending in {hint!r}: {result.stderr!r}")
     print(f"e2e: without a display, status {result.returncode}: {result.stderr.splitlines()[-1]}")
 
 
@@ -325,7 +319,7 @@ def no_picture_case(program):
     with VirtualDisplay() as display, Game(program, display) as game:
         if not select.select([game.process.stderr], [], [], 30)[0]:
             fail(f"with {missing[0]} missing nothing comes on stderr")
-        line = next_error_line(game.process.stderr).rstrip("\n")
+        line = game.process.stderr.readline().rstrip("\n")
         if line != expected:
             fail(f"with {missing[0]} missing the error is {line!r}, not {expected!r}")
         game.expect_exit(f"{missing[0]} missing", 1)

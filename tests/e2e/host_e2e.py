@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from game_e2e import (BACKGROUND, OTHER_SPRITES, SHIP, SKIPPED, VirtualDisplay,  # noqa: E402
-                      fail, said_besides_presenting, write_unseen_sprite)
+                      fail, write_unseen_sprite)
 
 STOP_SECONDS = 60  # far more than any start-up takes; the probe itself waits 5 s at most
 DECOY = "#ff00ff"  # pictures in the working directory, one flat colour
@@ -248,7 +248,7 @@ def eight_bit_case(program):
 
 def quiet_beep_case(program):
     """A lost screen beeps; where there is no sound device that says nothing on stderr (the
-    sound library's own complaints included)."""
+    sound library's own complaints included), and neither does the way pages are presented."""
     need("xdotool")
     with VirtualDisplay() as display, Running([program], display.name) as game:
         first_picture(game, display)
@@ -260,7 +260,7 @@ def quiet_beep_case(program):
         if game.poll() is not None:
             fail(f"Salvek1 ended after its screen was lost, status {game.returncode}")
         game.kill()
-        said = "".join(said_besides_presenting(game.stderr.read().splitlines(keepends=True)))
+        said = game.stderr.read()
     if said:
         fail(f"the beep without a sound device is not silent on stderr: {said!r}")
     print("e2e: the lost screen's beep left stderr empty")
