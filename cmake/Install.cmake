@@ -5,8 +5,46 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# `cmake --install` copies what the build made, and a build may have made one target alone
+# (./scripts/play builds the game only). So each component first builds what it copies and
+# finds missing, as `ninja install` would: a build that fails stops it before it writes a file.
+function(zenk_install_builds component)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TARGETS;FILES")
+  foreach(target ${arg_TARGETS})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL UTILITY)
+      list(APPEND arg_FILES $<TARGET_FILE:${target}>)
+    endif()
+  endforeach()
+  install(CODE "foreach(file IN ITEMS ${arg_FILES})
+                  if(NOT EXISTS \"\${file}\")
+                    message(STATUS \"Building what the install copies: ${arg_TARGETS}\")
+                    execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\"
+                                            --config $<CONFIG> --target ${arg_TARGETS}
+                                    COMMAND_ERROR_IS_FATAL ANY)
+                    break()
+                  endif()
+                endforeach()"
+          COMPONENT ${component})
+endfunction()
+
 set(ZENK_GAME_DIR ${CMAKE_INSTALL_LIBDIR}/zenk)
 set(ZENK_APP_ID org.example.zenk)
+
+# The icon, drawn from the ship at the sizes desktops ask for most, in the icon theme's layout so
+# that one rule installs them all.
+set(icons)
+foreach(size 64 128)
+  set(folder ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps)
+  add_custom_command(OUTPUT ${folder}/zenk.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND mkdata --icon ${size} ${folder}/zenk.png
+    DEPENDS mkdata)
+  list(APPEND icons ${folder}/zenk.png)
+endforeach()
+add_custom_target(zenk_icons ALL DEPENDS ${icons})
+
+zenk_install_builds(game TARGETS Salvek1 zenk_icons FILES ${icons})
 install(TARGETS Salvek1 RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
 list(TRANSFORM ZENK_DATA_FILES PREPEND ${PROJECT_SOURCE_DIR}/data/ OUTPUT_VARIABLE data_files)
 install(FILES ${data_files} DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
@@ -23,20 +61,8 @@ configure_file(packaging/${ZENK_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/${ZENK_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${ZENK_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
-
-# The icon, drawn from the ship at the sizes desktops ask for most.
-set(icons)
-foreach(size 64 128)
-  set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zenk.png)
-  add_custom_command(OUTPUT ${icon}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
-    COMMAND mkdata --icon ${size} ${icon}
-    DEPENDS mkdata)
-  list(APPEND icons ${icon})
-  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          COMPONENT game)
-endforeach()
-add_custom_target(zenk_icons ALL DEPENDS ${icons})
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+        COMPONENT game)
 
 # The man page names the game's folder, which is known only once the prefix is: cmake --install
 # --prefix and the package each choose their own.
@@ -47,8 +73,9 @@ install(CODE "set(ZENK_MAN_SOURCE \"${PROJECT_SOURCE_DIR}/packaging/zenk.6\")
         COMPONENT game)
 install(SCRIPT cmake/InstallManPage.cmake COMPONENT game)
 
-install(TARGETS zenk-replay RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT dev)
 set(engine zenk_host zenk_headlesshost zenk_os zenk_files zenk_sdlhost zenk_display zenk_platform zenk_sprites zenk_timing)
+zenk_install_builds(dev TARGETS zenk-replay ${engine})
+install(TARGETS zenk-replay RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT dev)
 foreach(target ${engine})
   string(REPLACE "zenk_" "" exported ${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported})
