@@ -1,5 +1,6 @@
-# What `cmake --install` puts where, in two components. `game`: the game with its pictures in
-# one folder, the `zenk` command linking to it, and what the desktop and `man` show of it.
+# What `cmake --install` puts where, in two components. `game`: the game as Debian lays out
+# games (the program in lib/games/zenk, its pictures in share/games/zenk, the `zenk` command in
+# games), and what the desktop and `man` show of it.
 # `dev`: the engine's libraries, headers and package files for other projects, and the replay
 # tool. The Debian package carries the game alone (cmake/Package.cmake).
 include(GNUInstallDirs)
@@ -28,11 +29,14 @@ function(zenk_install_builds component)
           COMPONENT ${component})
 endfunction()
 
-set(ZENK_GAME_DIR ${CMAKE_INSTALL_LIBDIR}/zenk)
+# The game's own folder: the programs, with a link to each picture, because the game looks for
+# its pictures beside its executable (/proc/self/exe) and they are architecture-independent data.
+set(ZENK_GAME_DIR lib/games/zenk)
+set(ZENK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/zenk)
+set(ZENK_LAUNCHER_DIR games)
 set(ZENK_APP_ID org.example.zenk)
 
-# The icon, drawn from the ship at the sizes desktops ask for most, in the icon theme's layout so
-# that one rule installs them all.
+# The icon, drawn from the ship at the sizes desktops ask for most, in the icon theme's layout.
 set(icons)
 foreach(size 64 128)
   set(folder ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps)
@@ -47,13 +51,21 @@ add_custom_target(zenk_icons ALL DEPENDS ${icons})
 zenk_install_builds(game TARGETS Salvek1 zenk_icons FILES ${icons})
 install(TARGETS Salvek1 RUNTIME DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
 list(TRANSFORM ZENK_DATA_FILES PREPEND ${PROJECT_SOURCE_DIR}/data/ OUTPUT_VARIABLE data_files)
-install(FILES ${data_files} DESTINATION ${ZENK_GAME_DIR} COMPONENT game)
+install(FILES ${data_files} DESTINATION ${ZENK_DATA_DIR} COMPONENT game)
 
-# A symbolic link, so that the game's own path (/proc/self/exe) is still the folder with its
-# pictures; relative, so that it holds under any prefix.
-file(RELATIVE_PATH launcher_target /${CMAKE_INSTALL_BINDIR} /${ZENK_GAME_DIR}/Salvek1)
-file(CREATE_LINK ${launcher_target} ${CMAKE_BINARY_DIR}/zenk SYMBOLIC)
-install(FILES ${CMAKE_BINARY_DIR}/zenk DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+# Symbolic links, relative so that they hold under any prefix: the pictures beside the program,
+# and the `zenk` command, which leaves the game's own path the folder with its pictures.
+function(zenk_install_link target destination name)
+  file(RELATIVE_PATH relative /${destination} /${target})
+  set(link ${CMAKE_BINARY_DIR}/links/${destination}/${name})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/links/${destination})
+  file(CREATE_LINK ${relative} ${link} SYMBOLIC)
+  install(FILES ${link} DESTINATION ${destination} COMPONENT game)
+endfunction()
+foreach(picture ${ZENK_DATA_FILES})
+  zenk_install_link(${ZENK_DATA_DIR}/${picture} ${ZENK_GAME_DIR} ${picture})
+endforeach()
+zenk_install_link(${ZENK_GAME_DIR}/Salvek1 ${ZENK_LAUNCHER_DIR} zenk)
 
 install(FILES packaging/${ZENK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT game)
@@ -61,13 +73,18 @@ configure_file(packaging/${ZENK_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/${ZENK_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${ZENK_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
-install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
-        COMPONENT game)
+foreach(icon ${icons})
+  get_filename_component(folder ${icon} DIRECTORY)
+  file(RELATIVE_PATH theme_folder ${CMAKE_BINARY_DIR}/icons ${folder})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${theme_folder}
+          COMPONENT game)
+endforeach()
 
-# The man page names the game's folder, which is known only once the prefix is: cmake --install
+# The man page names the game's folders, which are known only once the prefix is: cmake --install
 # --prefix and the package each choose their own.
 install(CODE "set(ZENK_MAN_SOURCE \"${PROJECT_SOURCE_DIR}/packaging/zenk.6\")
               set(ZENK_GAME_DIR \"${ZENK_GAME_DIR}\")
+              set(ZENK_DATA_DIR \"${ZENK_DATA_DIR}\")
               set(ZENK_MAN_DIR \"${CMAKE_INSTALL_MANDIR}/man6\")
               set(PROJECT_VERSION ${PROJECT_VERSION})"
         COMPONENT game)

@@ -28,8 +28,8 @@ fi
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-game=$root/usr/lib/zenk
-[ "$(readlink -f "$root/usr/bin/zenk")" = "$game/Salvek1" ] || fail "usr/bin/zenk does not lead to the game"
+game=$root/usr/lib/games/zenk data=$root/usr/share/games/zenk
+[ "$(readlink -f "$root/usr/games/zenk")" = "$game/Salvek1" ] || fail "usr/games/zenk does not lead to the game"
 desktop=$root/usr/share/applications/org.example.zenk.desktop
 desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
 grep -qx 'Exec=zenk' "$desktop" && grep -qx 'Icon=zenk' "$desktop" || fail "the desktop entry does not start zenk with its icon"
@@ -46,14 +46,16 @@ pictures=$(awk '!/^#/ && NF {print $1}' "$source/data/pictures.txt")
 background=$(awk '!/^#/ && $3 == "background" {print $1}' "$source/data/pictures.txt")
 ship=$(awk '!/^#/ && $2 == "Ship" {print $1}' "$source/data/pictures.txt")
 for picture in $pictures; do
-  zcat "$root/usr/share/man/man6/zenk.6.gz" | grep -qxF ".I /usr/lib/zenk/$picture" ||
+  [ -f "$data/$picture" ] && [ ! -L "$data/$picture" ] || fail "usr/share/games/zenk has no $picture"
+  [ "$(readlink -f "$game/$picture")" = "$data/$picture" ] || fail "no link to $picture beside the game"
+  zcat "$root/usr/share/man/man6/zenk.6.gz" | grep -qxF ".I /usr/share/games/zenk/$picture" ||
     fail "the man page does not name the installed $picture"
 done
 
 e2e=$source/tests/e2e/game_e2e.py
-python3 "$e2e" "$root/usr/bin/zenk" scroll
+python3 "$e2e" "$root/usr/games/zenk" scroll
 rm "$game/$ship"
-python3 "$e2e" "$root/usr/bin/zenk" nopicture
+python3 "$e2e" "$root/usr/games/zenk" nopicture
 mkdir "$work/source-build"
 cp "$build/bin/Salvek1" "$build/bin/$background" "$work/source-build/"
 python3 "$e2e" "$work/source-build/Salvek1" nopicture

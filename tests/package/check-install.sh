@@ -6,8 +6,8 @@ build=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-pictures=$(awk '!/^#/ && NF {print "lib/zenk/" $1}' "$source/data/pictures.txt")
-for f in lib/zenk/Salvek1 $pictures include/zenk/sprites/KsSprites.h \
+pictures=$(awk '!/^#/ && NF {print "share/games/zenk/" $1}' "$source/data/pictures.txt")
+for f in games/zenk lib/games/zenk/Salvek1 $pictures include/zenk/sprites/KsSprites.h \
          lib/cmake/Zenk/ZenkConfig.cmake; do
   [ -e "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
