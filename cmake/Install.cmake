@@ -34,7 +34,10 @@ endfunction()
 set(ZENK_GAME_DIR lib/games/zenk)
 set(ZENK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/zenk)
 set(ZENK_LAUNCHER_DIR games)
-set(ZENK_APP_ID org.example.zenk)
+# The AppStream id, reverse-DNS: the project has no domain of its own, so it takes the form
+# AppStream gives projects hosted without one, io.github.OWNER.NAME, in the lowercase its
+# validator asks for.
+set(ZENK_APP_ID io.github.zenk.zenk)
 
 # The icon, drawn from the ship at the sizes desktops ask for most, in the icon theme's layout.
 set(icons)
@@ -79,6 +82,17 @@ foreach(icon ${icons})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${theme_folder}
           COMPONENT game)
 endforeach()
+
+# What Debian keeps with every package: the licence of each file, in its machine-readable form,
+# the package's history, gzipped as Debian keeps it, and what lintian is told to let pass.
+set(ZENK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zenk)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/changelog.Debian)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.Debian.gz
+        DESTINATION ${ZENK_DOC_DIR} COMPONENT game)
+install(FILES packaging/zenk.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME zenk COMPONENT game)
 
 # The man page names the game's folders, which are known only once the prefix is: cmake --install
 # --prefix and the package each choose their own.
