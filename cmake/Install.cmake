@@ -130,7 +130,7 @@ endforeach()
 set(ZENK_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zenk)
 install(EXPORT ZenkTargets NAMESPACE Zenk:: DESTINATION ${ZENK_PACKAGE_DIR} COMPONENT dev)
 configure_package_config_file(cmake/ZenkConfig.cmake.in ${CMAKE_BINARY_DIR}/ZenkConfig.cmake
-                              INSTALL_DESTINATION ${ZENK_PACKAGE_DIR})
+                              INSTALL_DESTINATION ${ZENK_PACKAGE_DIR} PATH_VARS ZENK_DATA_DIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZenkConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/ZenkConfig.cmake ${CMAKE_BINARY_DIR}/ZenkConfigVersion.cmake
