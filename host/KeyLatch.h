@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Key state as every host keeps it: held now, and pressed since the key was last queried.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A ship that drifts across the screen and bounces off its edges: the sprite engine alone. Its
 // picture lies beside its executable (the build copies the engine's there), as the game's do.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The X server that DISPLAY names, asked before SDL connects (DisplayProbe.h), and the wait on
 // its socket.
 #include "host/os/DisplayServer.h"

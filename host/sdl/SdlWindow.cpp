@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window, full screen, and the presenter that full screen shows pages through.
 #include <SDL.h>
 
