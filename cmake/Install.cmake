@@ -8,7 +8,8 @@ include(CMakePackageConfigHelpers)
 
 # `cmake --install` copies what the build made, and a build may have made one target alone
 # (./scripts/play builds the game only). So each component first builds what it copies and
-# finds missing, as `ninja install` would: a build that fails stops it before it writes a file.
+# finds missing, as `ninja install` would: a build that fails stops it before it writes a file
+# of that component. FILES: what a custom target of TARGETS makes (a program's is known).
 function(zenk_install_builds component)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TARGETS;FILES")
   foreach(target ${arg_TARGETS})
