@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>

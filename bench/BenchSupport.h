@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // What the benchmarks share: the ratio lines they end with, the game's pictures, a display in
 // the game's mode, and the same pictures as SDL surfaces. Every program runs its pairs in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The blitter against its limit and against SDL: a whole 640 x 480 page copied opaque, the
 // game's ship drawn colour-keyed (without and with SDL's run-length acceleration), ten thousand
 // ships at scattered positions, and how the sprite manager's frame scales from 10 to 10,000

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Loading hostile JPEG files. hostile_jpeg_vs_normal: a normal progressive 4096 x 4096 photo
 // loaded with TJPEGImage and drawn onto the game's 640 x 480 background, over the slowest of
 // hostile files of the same size loaded and drawn the same way (each fails or shows what its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Loading pictures. bmp_vs_sdl: TBitmap::LoadFromFile of the game's 64 x 48 ship and of a
 // 640 x 480 8-bit picture made here, against SDL_LoadBMP of the same files (the geometric
 // mean of the two ratios). jpeg_vs_libjpeg: the game's 640 x 480 background loaded with

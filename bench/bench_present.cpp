@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Showing a page and making a frame: present_vs_sdl and present_vs_sdl_renderer (the flip's
 // page into a window surface as the SDL host presents it, against SDL's blit and SDL's renderer
 // path), present_WxH_vs_floor (against the faster of memset and non-temporal rows) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The real game on the desktop for some twenty seconds, measured from inside: how much CPU it
 // takes while it idles between frames, and how late each frame starts against the moment its
 // 30 ms came due. Run under a display (scripts/bench starts a virtual one); prints

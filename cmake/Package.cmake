@@ -3,12 +3,13 @@
 # player needs none of them, and `cmake --install` still gives them to other projects.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zenk)
-set(CPACK_PACKAGE_CONTACT "Zenk maintainers <maintainers@example.org>")
+set(CPACK_PACKAGE_CONTACT "Zenk developers <zenk@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+# The long description's lines stay within the 80 columns a terminal shows.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A small full-screen arcade demo: a space picture scrolls downward without end and you\n\
-steer a ship over it with the arrow keys. It takes the screen at 640 x 480 with 8 bits per\n\
-pixel.")
+    "A small full-screen arcade demo: a space picture scrolls downward without\n\
+end and you steer a ship over it with the arrow keys. It takes the screen at\n\
+640 x 480 with 8 bits per pixel.")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Zenk;game;/")
 # The install runs with the real prefix (and DESTDIR for the staging folder), so that what it
 # writes down, like the man page's paths, is where the package puts things.

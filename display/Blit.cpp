@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "display/Blit.h"
 
 #include <cstring>

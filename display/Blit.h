@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The blitter's inner loops, on rectangles that the caller has already checked to lie inside
 // both buffers. Source and destination never overlap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // A device context: a view onto a picture's pixels that the GDI copy reads from or writes to.
 // Whoever hands one out owns the pixels; the view is valid until it is handed back.

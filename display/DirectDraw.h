@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The software display: DirectDraw-shaped objects over plain 8-bit pixel buffers. IDirectDraw
 // takes the host's window into exclusive full screen, records the display mode and makes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "display/Palette.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The display's fixed 8-bit palette, which the program never changes.
 //

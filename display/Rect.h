@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // A rectangle of pixels: Left and Top inclusive, Right and Bottom exclusive.
 

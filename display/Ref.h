@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Ref<T>: one reference to a reference-counted display object (IDirectDraw,
 // IDirectDrawSurface, or anything with AddRef and Release), given back when the Ref goes. A copy

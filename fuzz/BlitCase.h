@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // One blit for the blitter's fuzz target, as the target reads it and its seed maker writes it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The bytes of a structured fuzz input, read front to back, and the writer that the seed makers
 // use to lay out the same fields. Reading past the end gives zeros, so every input is a case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The display the fuzz targets draw with: one headless host and display object for the whole
 // run, made at first use and released at exit, after everything made with it.

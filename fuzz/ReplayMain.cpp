@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs a fuzz target's body, without libFuzzer, on every file named and on every file in every
 // folder named: how the tests replay the seed corpora and the inputs that fuzzing once found.
 // A failing check ends the process, so reaching the end means every input passed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // A sprite's life for the sprite fuzz target, as the target reads it and its seed maker writes
 // it: which picture on which destination, then steps, each an operation with two values and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // libFuzzer target for the blitter, checked against a model of every byte: the row loops on
 // guarded buffers, and BltFast on surfaces.
 

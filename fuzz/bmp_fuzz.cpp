@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // libFuzzer target for the bitmap decoder: any input either decodes to a picture whose storage
 // matches its size and stays within the decoder's bound, or fails with one of the loader's two
 // errors. Anything else (a crash, a sanitizer report, another exception) is a finding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // libFuzzer target: any bytes as the background picture, decoded for the game's 640 x 480
 // background bitmap, its rows told as they come as a first Draw paints them. Only EJPEG may
 // come out, and it is caught. The input's length picks the colours (24-bit or the two-pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes the blitter fuzzer's seed corpus into the folder given: the game's own blits (the two
 // background strips, the keyed ship), a blit within one surface, refused rectangles, and rows
 // of the inner loops with and without padding and keys.

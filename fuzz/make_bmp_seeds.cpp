@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes the bitmap fuzzer's seed corpus into the folder given: one small file for every
 // header, depth and compression the decoder reads, so that mutations start from valid files.
 

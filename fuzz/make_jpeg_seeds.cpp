@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes the JPEG fuzzer's seed corpus into the folder given: small pictures in colour, grey
 // and printer's inks (CMYK, YCCK), baseline and progressive, of sizes that fill the canvas only in
 // part and that cross it, so that mutations start from files the decoder reads to the end; and a

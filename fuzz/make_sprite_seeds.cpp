@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes the sprite fuzzer's seed corpus into the folder given: the game's ship flying into the
 // screen's edges and clamped back, pictures cut at every edge of a clip rectangle, and
 // positions, speeds and bounds at the integer limits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // libFuzzer target for the sprite: a fresh sprite on a fresh destination goes through a
 // sequence of Draw, Move, ClampToBounds and setters with positions, speeds and rectangles
 // anywhere in the 32-bit range, each step checked against a model. Clip rectangles stay within

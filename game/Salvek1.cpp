@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "game/Salvek1.h"
 
 #include "game/uSalvek1.h"

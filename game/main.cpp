@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Salvek1: the game on the desktop.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "game/uSalvek1.h"
 
 #include "game/DataFiles.h"

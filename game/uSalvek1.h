@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // TForm1, the game: a background picture that scrolls down without end and the player's ship
 // over it, in exclusive full screen at 640 x 480 x 8. FormCreate prepares what needs no display;

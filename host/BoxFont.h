@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The drawn error box's font: one 5 x 8 bitmap glyph for each printable ASCII character.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/Cpu.h"
 
 #include <cstdio>

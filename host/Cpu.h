@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Which of a kernel's variants runs: the processor is asked once what it has, and a kernel runs
 // the highest of its variants at or below the chosen level, so one without an AVX2 variant runs

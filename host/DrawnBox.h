@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The error box that a host draws itself where the desktop has none to show. It knows nothing of
 // any window: laid out for a canvas of a given size, it draws over a 32-bit 0x00RRGGBB buffer,

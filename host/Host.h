@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The one seam between Zenk and the machine it runs on: window, keyboard, clocks, sound, message
 // boxes and the screen itself. The game, the sprite engine, the display and the platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Key state as every host keeps it: held now, and pressed since the key was last queried. A key
 // may be held by more than one source at once (the keyboard and the gamepads): it is down while

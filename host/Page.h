@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The pixels that pass between the display and the host: an 8-bit page and its palette. The
 // loaders and the display use these without needing the host itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The page as a screen takes it: every 8-bit index of the page through a 256-entry lookup of
 // 32-bit screen pixels, in whatever format the screen has. A screen larger than the page shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The Windows bitmap (BMP) file decoder behind TBitmap::LoadFromFile: a pure function from a
 // file's bytes to a picture. Reads files that start with "BM" and have one plane: a core header

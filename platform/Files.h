@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Opening, reading and writing data files. Only regular files are data: a pipe, a device, a
 // socket or a folder is refused before anything is read, and opening never waits (a FIFO without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The application object and its forms. TApplication runs the one message loop: it hands
 // pending host messages to the forms and, whenever none is pending, calls OnIdle. An exception

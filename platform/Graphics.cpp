@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "platform/Graphics.h"
 
 #include <string>

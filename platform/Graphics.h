@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Pictures in memory: the graphic base class, the canvas that draws onto a picture, and
 // TBitmap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Halftoning true colour onto the display palette's colour cube: an 8 x 8 ordered dither tied
 // to canvas positions, so that the cube colours around a flat area average back to its colour

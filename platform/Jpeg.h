@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // JPEG pictures on libjpeg: DecodeJpeg, a function from a file's bytes to the part of the
 // picture that lands on a canvas, and TJPEGImage, which loads a file (checking its header) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The platform's exception classes. Each carries the message that the default error box shows
 // and, where the code that failed knew it, the cause in words, for a reader who wants more.

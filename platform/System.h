@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The operating-system services the program calls, answered by the current host.
 

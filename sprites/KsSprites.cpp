@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "sprites/KsSprites.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The sprite engine: TKsSprite, one movable picture on the display, and TKsSpriteManager,
 // which owns a list of sprites and moves and draws them once a frame. A sprite holds an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "timing/Extended.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // TExtended: the 80-bit extended-precision float in software, so that the stopwatch gives the
 // same bits on every target, with or without an x87 unit. The layout is the x87 one (a sign, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "timing/KsStopWatch.h"
 
 #include "platform/SysUtils.h"

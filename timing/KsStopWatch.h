@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // TKsStopWatch: intervals in whole microseconds on the high-resolution performance counter.
 // Start and Stop only read the counter; all arithmetic happens in Elapsed, in 80-bit extended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Salvek1: the game in the browser.
 
 #include "game/Salvek1.h"

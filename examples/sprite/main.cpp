@@ -1,4 +1,6 @@
-// A ship that drifts across the screen and bounces off its edges: the sprite engine alone.
+// SPDX-License-Identifier: Zlib
+// A ship that drifts across the screen and bounces off its edges: the sprite engine alone. Its
+// picture lies beside its executable (the build copies the engine's there), as the game's do.
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -8,15 +10,21 @@
 
 #include "display/Ref.h"
 #include "host/sdl/SdlHost.h"
+#include "platform/System.h"
 #include "sprites/KsSprites.h"
 
 using namespace zenk;
 
 int main(int argc, char** argv) try {
-    SdlHost host;  // throws SdlHost::NoDisplay without a desktop
-    const WindowHandle window = host.MakeWindow({"Sprite", 0, 0, 640, 480, true, true, false});
+    SdlHost host;              // throws SdlHost::NoDisplay without a desktop
     Ref<IDirectDraw> display;  // each Ref releases its object once, when main ends
     DirectDrawCreate(nullptr, display.Put(), nullptr);
+    TKsSpriteManager sprites;  // owns the ship from Add on; goes before the display
+    auto* ship = new TKsSprite(display.Get());
+    sprites.Add(ship);  // before loading, so that a picture that fails to load leaks nothing
+    // Before the screen is taken, so that a missing picture is said on a desktop left as it was.
+    ship->LoadFromFile(argc > 1 ? argv[1] : ExtractFilePath(ParamStr(0)) + "Ladja.bmp");
+    const WindowHandle window = host.MakeWindow({"Sprite", 0, 0, 640, 480, true, true, false});
     display->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
     display->SetDisplayMode(640, 480, 8);
     const DDSURFACEDESC desc = FlippingPrimaryDesc();
@@ -26,10 +34,6 @@ int main(int argc, char** argv) try {
     const DDSCAPS back{DDSCAPS_BACKBUFFER};
     screen->GetAttachedSurface(&back, &page);
 
-    TKsSpriteManager sprites;  // owns the ship from Add on; goes before the display
-    auto* ship = new TKsSprite(display.Get());
-    sprites.Add(ship);  // before loading, so that a picture that fails to load leaks nothing
-    ship->LoadFromFile(argc > 1 ? argv[1] : "Ladja.bmp");
     ship->SetColorKey(0);
     ship->SetMaxSpeedX(6);
     ship->SetMaxSpeedY(6);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/browser/BrowserHost.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The browser, on Emscripten's HTML5 API: the window is the game's page's canvas (web/), which
 // the page scales by a whole factor; full screen is the page's to ask for, at the first click or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/headless/HeadlessHost.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // A host without a window, driven by hand: what tests and zenk-replay run the unchanged game on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The display server as the operating system reaches it: whether the one that the environment
 // names answers, asked before the windowing library connects (which may wait for ever on a

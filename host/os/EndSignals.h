@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The operating system's requests that the program end (SIGTERM, SIGINT and SIGHUP on POSIX),
 // taken over for the life of one EndSignals.

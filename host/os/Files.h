@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Files as the operating system holds them: a regular file opened for reading and read at an
 // offset, and a file replaced by new contents in one step. Paths are UTF-8; the system's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The running program as the operating system knows it: its standard streams, where its
 // executable lies, found without the working directory (the game's pictures lie beside it, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The system's sound library, as the windowing library's audio loads it.
 

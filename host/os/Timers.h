@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // How closely the system keeps the program's timed waits to their time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/posix/DisplayProbe.h"
 
 #include <netdb.h>

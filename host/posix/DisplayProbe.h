@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Whether the X display that DISPLAY names answers (UnreachableDisplay's question on X): the
 // probe sends the X connection-setup request and waits a bounded time for the first byte of any

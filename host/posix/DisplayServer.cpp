@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The X server that DISPLAY names, asked before SDL connects (DisplayProbe.h), the wait on
 // its socket, and the Wayland client library's messages.
 #include "host/os/DisplayServer.h"

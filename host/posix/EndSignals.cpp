@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The handler does only what is async-signal-safe: it records the first signal's number and
 // then either _exits at once or wakes the watcher thread through a pipe, which does the rest
 // outside the signal's context. A forked child inherits the handler; there a signal ends that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/posix/ExecutableFile.h"
 
 #include <sys/auxv.h>

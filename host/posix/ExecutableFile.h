@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // How FindExecutablePath (host/os/Program.h) finds the executable on Linux: the kernel's link
 // /proc/self/exe, read whole; where /proc is not mounted, the path the program was started by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Where there is no sound device ALSA's library prints eight lines of its failures on stderr
 // when SDL tries it. SDL offers no way to quiet it, but the library is one copy in the process,
 // the one SDL loads too, so its error handler is set here. (Reordering SDL_AUDIODRIVER or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // SDL's events: the keys, the window's changes and close requests, the idle wait, and when a
 // pump of SDL's events is due at all.
 #include <SDL.h>

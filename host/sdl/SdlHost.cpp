@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Start-up and shutdown, and the host's calls that only read its state: the clocks, the keys.
 #include "host/sdl/SdlHost.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The real desktop, on SDL2. Full screen takes the display at the nearest mode and shows the
 // page whole, through the presenter it chooses then (SdlPresenter.h), said on stderr in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // What the SDL host's files share: the host's state, split by concern, and the helpers more
 // than one of them needs. Included only by the SDL host's own files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The error box: SDL's, over the game's window, or where the desktop has none, or no window
 // manager to give SDL's the keyboard, one that the host draws in the window (DrawnBox.h). The
 // text goes to stderr in any case. The dead end: the drawn box in the window made ordinary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Which way pages go to the screen: through a hardware renderer where the desktop has one and
 // the mode holds the page, else straight into the window surface.
 #include "host/sdl/SdlPresenter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The way a page reaches the screen in full screen: one presenter, chosen when full screen is
 // entered, replaced only when it fails for good, and gone when full screen is left. A page

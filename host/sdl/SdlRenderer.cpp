@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Pages through an SDL renderer: converted into a streaming texture of the page's size and
 // scaled up by the graphics card, by a whole factor and to the nearest pixel.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The beep: a short tone through SDL's audio, silent where there is no audio device.
 #include <SDL.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Pages straight into the window surface's pixels, in the surface's own format (through a
 // 32-bit staging copy where the screen is not 32-bit).
 #include <SDL.h>

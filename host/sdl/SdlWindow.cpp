@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The window, full screen (or the window that stands in for it), and the presenter that full
 // screen shows pages through.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/sdl/SdlX11.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // What the SDL host asks of the X server itself, where SDL has no call for it: whether a window
 // manager runs, a visual SDL can draw into on a screen whose own it cannot name (30 bits a

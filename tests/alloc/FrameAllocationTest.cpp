@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The frame path allocates nothing: every operator new and malloc of this executable is counted
 // while the game makes a thousand frames on the headless host.
 

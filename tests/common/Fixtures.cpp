@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tests/common/Fixtures.h"
 
 #include <cstdlib>

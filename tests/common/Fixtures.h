@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Shared test fixtures: a headless host, a display in the game's mode, and surfaces to draw on.
 

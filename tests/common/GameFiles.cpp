@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tests/common/GameFiles.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The game's pictures, made by code: a background whose every pixel tells its row and column
 // apart, a 64 x 48 ship without black pixels, and every other sprite all black, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every path of the keyed loop against the plain rule, at every width up to beyond two of the
 // widest steps, with padded rows so that a path writing past a row's end shows.
 

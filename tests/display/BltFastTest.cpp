@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The blitter: which rectangles it accepts, that refused ones touch nothing, and colour keys.
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The display object, surfaces, the flipping chain and the palette.
 
 #include "display/DirectDraw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Faults of the display: a host that refuses the window, full screen or a surface. The refused
 // object stays missing, nothing uses it, and the game goes on showing what it still can, then
 // gives everything back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Ref<T>: each Ref gives back exactly the reference it holds, no more and no fewer.
 
 #include <type_traits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game on the headless host: start-up, the frame gate, the scrolling strips, the lost
 // primary and teardown.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The replay tool's own edges: its arguments, the keys file, and writes that fail.
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The player's ship and the scripted run: key scripts in, frame lines out.
 
 #include <algorithm>

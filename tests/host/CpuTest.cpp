@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The processor level: ZENK_CPU's values as levels, capped to the processor, and a kernel's
 // variants picked at or below a level.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The display probe: display names to the sockets the X library would try, and a listener that
 // answers, one that stays silent, one that hangs up and none at all, each told apart; on
 // Wayland, fake compositors with a seat and without.

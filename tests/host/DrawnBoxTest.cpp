@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The drawn error box: its characters, wrapping, layout on canvases of every size, drawing that
 // stays inside its frame, and the keys and clicks that dismiss it.
 

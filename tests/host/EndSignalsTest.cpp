@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The end signals: straight to _exit before anyone listens, to the listener afterwards, the
 // immediate exit when the loop never hears, and forked children that end with the program.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The executable's path: a link read whole however long, and the start-up path resolved
 // through links and the working directory, never guessed.
 

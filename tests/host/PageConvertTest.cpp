@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The page on the screen: every index through the lookup, scaled up by a whole factor where the
 // screen is larger, down where it is smaller, always whole and centred, nothing outside the
 // picture touched.

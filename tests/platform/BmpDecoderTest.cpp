@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The bitmap decoder: every header, depth and compression against the same picture, hand-made
 // run-length streams, the error messages, and files built to break it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files that declare enormous pictures, and the largest real ones: each loads to the loader's
 // error or to a picture, and the load's peak memory, as the kernel counts this process's
 // resident pages, stays under its bound: 1 GiB for the largest pictures, 64 MiB for a JPEG that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Reading a data file whole: sizes, the limit, and what is not a file to read; writing one
 // whole or not at all.
 

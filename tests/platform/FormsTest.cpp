@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The application's message loop, its forms and the default error box.
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The GDI copy: cut to both pictures, colours mapped into the display palette.
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Every variant of the halftone gives the plain loop's indices, whatever the row's length and its
 // place on the canvas.
 

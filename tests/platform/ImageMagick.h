@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // ImageMagick's convert as a second opinion on what our loaders make of a file. Tests that use
 // it skip where it is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // TJPEGImage: what lands on the canvas for each kind of file and desktop depth, that nothing
 // beyond the picture is touched, the errors of missing, empty, bad, cut and huge files with their
 // causes, the warning a cut file prints, and the budget on the work of scans.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Keyboard, clock, beep, counter and file names, as the host answers them.
 
 #include "platform/System.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // TBitmap::LoadFromFile on files in a folder: the loader's messages, what a loaded bitmap
 // holds, and its copy into a display surface.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Drawing a sprite: the clip against ClipRect, the colour key, and what LoadFromFile leaves.
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tests/sprites/SpriteFixtures.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // What the sprite tests share: pictures given as display-palette indices, written to bitmap
 // files, and the expected result of a blit checked pixel by pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The sprite manager: membership, the per-frame passes, and who frees which sprite.
 
 #include <memory>

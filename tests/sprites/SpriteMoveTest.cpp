@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Moving a sprite: speeds within their maxima, the steps with their events, the bounds test
 // and ClampToBounds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tests/timing/X87Reference.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // What the stopwatch's arithmetic is checked against where long double is the x87's 80-bit
 // format, and the random operands that those checks draw.

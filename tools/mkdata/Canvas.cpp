@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/mkdata/Canvas.h"
 
 #include <algorithm>

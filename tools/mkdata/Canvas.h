@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Drawing helpers of the data maker: a seeded random source, value noise that repeats with the
 // picture, and a floating-point canvas whose edges wrap round, so that whatever is drawn on it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The game's pictures, drawn by code: the scrolling background and the player's ship; and
 // the desktop's icon for the game, made from the ship.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // mkdata OUTDIR: draws the game's pictures and writes each into OUTDIR by its listed name.
 // mkdata --icon SIZE FILE: writes the game's SIZE x SIZE icon to FILE, a PNG.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/pictures/BmpWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Windows bitmap files made by code: the plain 24-bit file that the data maker writes, and
 // every variant of the format that the decoder's tests need, broken ones included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Pictures made by code: what the data maker and the tests' fixtures share.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/pictures/PngWriter.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/replay/Replay.h"
 
 #include <algorithm>

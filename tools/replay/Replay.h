@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The unchanged game, run on the headless host from a script, reporting what happened. The
 // clock starts at `startTick` and moves `idleMs` at each turn of the message loop, so the

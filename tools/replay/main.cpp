@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // zenk-replay: runs the game without a screen from a key script and prints what happened.
 
 #include <cerrno>

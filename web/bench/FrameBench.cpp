@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's frame timed the same way natively and in WebAssembly, so that the two can be set
 // side by side: the frame of bench/bench_present's BM_Frame (flip, move, compose on the
 // headless host, then the page converted to 32-bit pixels), in a plain loop rather than
