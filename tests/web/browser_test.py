@@ -10,130 +10,25 @@ still plays in the page, and one without WebAssembly says that it cannot.
 Usage: browser_test.py PAGE_DIR [--screenshot PNG]
 """
 import argparse
-import base64
-import functools
-import http.server
-import json
 import os
 import pathlib
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
-import threading
 import time
-import urllib.request
 import zlib
 
-import websocket
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "e2e"))
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "web"), str(ROOT / "tests" / "web")]
 from game_e2e import OTHER_SPRITES, SHIP, write_unseen_sprite  # noqa: E402
+from serve import serve  # noqa: E402
+from devtools import VIEWPORT, WAIT_SECONDS, Browser  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 # The ship's picture and where the game puts it first.
 SHIP_WIDTH, SHIP_HEIGHT, SHIP_START, SHIP_TOP = 64, 48, 288, 240
 ROWS_PER_FRAME = 5
-# Room for a 2x picture above the page's one-line hint, so that scaling is seen too.
-VIEWPORT = (1280, 1000)
-WAIT_SECONDS = 20
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(Quiet, directory=str(folder))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-class Browser:
-    """One headless Chromium with one page, and the protocol's events as they came."""
-
-    def __init__(self, profile):
-        self.process = subprocess.Popen(
-            ["/usr/bin/chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
-             "--disable-dev-shm-usage", "--no-first-run", "--remote-debugging-port=0",
-             f"--user-data-dir={profile}", f"--window-size={VIEWPORT[0]},{VIEWPORT[1]}",
-             "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port_file = pathlib.Path(profile) / "DevToolsActivePort"
-        deadline = time.time() + WAIT_SECONDS
-        while not port_file.exists() or not port_file.read_text().strip():
-            if time.time() > deadline or self.process.poll() is not None:
-                raise RuntimeError("chromium did not open its DevTools port")
-            time.sleep(0.05)
-        port = port_file.read_text().split()[0]
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
-            target = next(t for t in json.load(answer) if t["type"] == "page")
-        self.socket = websocket.create_connection(target["webSocketDebuggerUrl"])
-        self.next_id = 0
-        self.events = []
-        for domain in ("Page", "Runtime", "Log"):
-            self.call(f"{domain}.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=VIEWPORT[0], height=VIEWPORT[1],
-                  deviceScaleFactor=1, mobile=False)
-
-    def close(self):
-        self.socket.close()
-        self.process.kill()
-        self.process.wait()
-
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message["result"]
-            self.events.append(message)
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
-        return result["result"].get("value")
-
-    def wait_for(self, expression, what):
-        deadline = time.time() + WAIT_SECONDS
-        while not self.evaluate(expression):
-            if time.time() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; the page says: "
-                                     f"{self.evaluate('line.textContent')!r}")
-            time.sleep(0.05)
-
-    def click(self, x, y):
-        for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
-                      clickCount=1)
-
-    def key(self, kind, name, code):
-        self.call("Input.dispatchKeyEvent", type=kind, key=name, code=code,
-                  windowsVirtualKeyCode=code_of(name), nativeVirtualKeyCode=code_of(name))
-
-    def screenshot(self):
-        data = base64.b64decode(self.call("Page.captureScreenshot", format="png",
-                                             optimizeForSpeed=True)["data"])
-        return data, decode_png(data)
-
-    def errors(self):
-        """What the console, the log and uncaught exceptions said at error level."""
-        found = []
-        for event in self.events:
-            method, params = event.get("method"), event.get("params", {})
-            if method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
-                found.append(" ".join(str(a.get("value", a.get("description")))
-                                      for a in params["args"]))
-            elif method == "Runtime.exceptionThrown":
-                found.append(params["exceptionDetails"].get("text", "exception"))
-            elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
-                found.append(params["entry"]["text"])
-        return found
 
 
 def code_of(name):
@@ -281,7 +176,8 @@ def play(browser, url, screenshot):
     shots = []
 
     def take():
-        data, shot = browser.screenshot()
+        data = browser.screenshot()
+        shot = decode_png(data)
         picture, scale = game_picture(browser, shot)
         shots.append(picture)
         return data, picture, scale
@@ -370,10 +266,10 @@ def refusing_browser(browser, url):
     browser.wait_for("line.textContent.includes('Full screen was refused')", "the refusal")
     said = browser.evaluate("line.textContent")
     assert "Arrow keys" in said and "without its beep" in said, said
-    _, shot = browser.screenshot()
+    shot = decode_png(browser.screenshot())
     before, _ = game_picture(browser, shot)
     time.sleep(0.5)
-    _, shot = browser.screenshot()
+    shot = decode_png(browser.screenshot())
     after, _ = game_picture(browser, shot)
     assert scroll_between(before, after) > 0, "the game does not run in the page"
     print(f"refused full screen and sound: the page says {said!r} and the game runs")
