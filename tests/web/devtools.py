@@ -96,3 +96,7 @@ class Browser:
             elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
                 found.append(params["entry"]["text"])
         return found
+
+
+def code_of(name):
+    return {"ArrowRight": 39, "Escape": 27}[name]
