@@ -30,9 +30,9 @@ WIDTH, HEIGHT = 640, 480
 # The ship's picture and where the game puts it first.
 SHIP_WIDTH, SHIP_HEIGHT, SHIP_START, SHIP_TOP = 64, 48, 288, 240
 ROWS_PER_FRAME = 5
-# The background cut short in its scan data, and the box the game shows for it.
-BACKGROUND, BROKEN_AT = "Ozadje.jpg", 4000
-BROKEN_BOX = ["Zenk", "JPEG error #68.", "?"]
+# The background cut short before its scan, and the box the game shows for it.
+BACKGROUND, START_OF_SCAN = "Ozadje.jpg", b"\xff\xda"
+BROKEN_BOX = ["Zenk", "JPEG error #59.", "Invalid JPEG file structure: missing SOS marker"]
 
 
 def decode_png(data):
@@ -338,6 +338,11 @@ def offline(browser, folder):
                  downloadThroughput=-1, uploadThroughput=-1)
 
 
+def cut_before_scan(jpeg):
+    data = jpeg.read_bytes()
+    return data[:data.index(START_OF_SCAN)]
+
+
 def finish(folder):
     """The build's last step again, on a page changed by hand: a new worker, new copies."""
     subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={ROOT / 'web' / 'sw.js.in'}",
@@ -503,7 +508,7 @@ def main():
                                                         for name in OTHER_SPRITES])
         without_ship = copy("without-ship", lambda folder: (folder / SHIP).unlink())
         broken = copy("broken-background", lambda folder: (folder / BACKGROUND).write_bytes(
-            (page / BACKGROUND).read_bytes()[:BROKEN_AT]))
+            cut_before_scan(page / BACKGROUND)))
         servers = [serve(ship_alone), serve(without_ship), serve(broken)]
         urls = [f"http://127.0.0.1:{server.server_port}/" for server in servers]
         browser = Browser(os.path.join(scratch, "profile"))
