@@ -206,8 +206,7 @@ bool BrowserHost::Present(const Page& page) {
         return true;
     }
     s.rgba.resize(static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height) * 4);
-    ConvertPage(page, lookup, s.rgba.data(), page.width * 4,
-                page.width, page.height);
+    ConvertPage(page, lookup, s.rgba.data(), page.width * 4, page.width, page.height);
     zenk_show_page(s.rgba.data(), page.width, page.height);
     return true;
 }
