@@ -25,6 +25,13 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    # A browser that has what it wanted, or went offline, may hang up mid-answer.
+    def handle(self):
+        try:
+            super().handle()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
     def send_head(self):
         path = self.translate_path(self.path)
         if self.path.split("?")[0].endswith("/"):

@@ -58,7 +58,8 @@ class Browser:
             self.events.append(message)
 
     def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
         return result["result"].get("value")
 
     def wait_for(self, expression, what):
