@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/KeyLatch.h"
@@ -20,6 +21,12 @@ namespace {
 // clang-format off
 EM_JS(void, zenk_show_page, (const void* rgba, int width, int height),
       { Module.zenkPage.present(rgba, width, height); });
+// Whether the page draws 8-bit pages itself (through WebGL), and the call that hands it one with
+// its palette as 256 RGBA words.
+EM_JS(int, zenk_page_shows_indices, (), { return Module.zenkPage.showsIndices() ? 1 : 0; });
+EM_JS(void, zenk_show_indices, (const void* pixels, int pitch, int width, int height,
+                                const void* palette),
+      { Module.zenkPage.presentIndices(pixels, pitch, width, height, palette); });
 EM_JS(void, zenk_enter_full_screen, (), { Module.zenkPage.enterFullScreen(); });
 EM_JS(void, zenk_leave_full_screen, (), { Module.zenkPage.leaveFullScreen(); });
 EM_JS(void, zenk_beep, (), { Module.zenkPage.beep(); });
@@ -27,7 +34,8 @@ EM_JS(void, zenk_show_cursor, (int visible), { Module.zenkPage.showCursor(visibl
 EM_JS(void, zenk_say_ended, (), { Module.zenkPage.ended(); });
 // Shows the dialog and sleeps until it is dismissed.
 EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text, const char* cause), {
-    await Module.zenkPage.showError(UTF8ToString(caption), UTF8ToString(text), UTF8ToString(cause));
+    await Module.zenkPage.showError(UTF8ToString(caption), UTF8ToString(text),
+                                    UTF8ToString(cause));
 });
 // Sleeps until the page next hears something: a key, a focus change.
 EM_ASYNC_JS(void, zenk_wait_event, (), { await Module.zenkPage.nextEvent(); });
@@ -74,6 +82,8 @@ struct BrowserHost::State {
     KeyLatch keys;
     bool boxOpen = false;  // the error box has the keys
     bool window = false;
+    bool hidden = false;   // the tab is out of sight: nothing is drawn
+    bool indexed = false;  // the page takes 8-bit pages as they are
     std::vector<std::uint8_t> rgba;  // the canvas's pixels, sized at the first present
     PageLookupCache lookup;          // RGBA
 };
@@ -102,7 +112,9 @@ EM_BOOL BrowserHost::State::OnBlur(int, const EmscriptenFocusEvent*, void* self)
 
 EM_BOOL BrowserHost::State::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event,
                                          void* self) {
-    if (event->hidden) static_cast<State*>(self)->keys.ReleaseAll();
+    State& state = *static_cast<State*>(self);
+    state.hidden = event->hidden;
+    if (state.hidden) state.keys.ReleaseAll();
     zenk_wake();
     return EM_FALSE;
 }
@@ -124,6 +136,7 @@ BrowserHost::~BrowserHost() {
 WindowHandle BrowserHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window) return 0;
     state_->window = true;
+    state_->indexed = zenk_page_shows_indices() != 0;
     zenk_show_cursor(settings.cursorVisible ? 1 : 0);
     return kCanvas;
 }
@@ -183,9 +196,15 @@ void BrowserHost::LeaveFullScreen() { zenk_leave_full_screen(); }
 bool BrowserHost::Present(const Page& page) {
     State& s = *state_;
     if (!s.window) return false;
+    // A tab out of sight shows nothing, so drawing there would only spend the battery.
+    if (s.hidden) return true;
+    const PageLookup& lookup = s.lookup.For(*page.palette, RgbaLookup);
+    if (s.indexed) {
+        zenk_show_indices(page.pixels, page.pitch, page.width, page.height, lookup.data());
+        return true;
+    }
     s.rgba.resize(static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height) * 4);
-    ConvertPage(page, s.lookup.For(*page.palette, RgbaLookup), s.rgba.data(), page.width * 4,
-                page.width, page.height);
+    ConvertPage(page, lookup, s.rgba.data(), page.width * 4, page.width, page.height);
     zenk_show_page(s.rgba.data(), page.width, page.height);
     return true;
 }

@@ -5,8 +5,12 @@
 // key. The message loop's waits are where the browser gets control back (sleeping through
 // Asyncify): WaitIdle a whole millisecond, WaitEvent until a key or a focus change. There are no
 // close requests, presentation is never lost, and the page says when the game has ended.
+// Where the page has WebGL it takes the 8-bit page and its palette as they are and draws them
+// itself; elsewhere the host converts the page to RGBA for a 2D canvas. While the tab is hidden
+// nothing is drawn. The page's on-screen pad and a gamepad press the same keys as the keyboard.
 
 #include <memory>
+#include <string>
 
 #include "host/Host.h"
 

@@ -10,10 +10,6 @@ still plays in the page, and one without WebAssembly says that it cannot.
 Usage: browser_test.py PAGE_DIR [--screenshot PNG]
 """
 import argparse
-import base64
-import functools
-import http.server
-import json
 import os
 import pathlib
 import shutil
@@ -21,123 +17,22 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import urllib.request
 import zlib
 
-import websocket
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "e2e"))
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(ROOT / "tests" / "e2e"), str(ROOT / "web"), str(ROOT / "tests" / "web")]
 from game_e2e import OTHER_SPRITES, SHIP, write_unseen_sprite  # noqa: E402
+from serve import serve  # noqa: E402
+from devtools import VIEWPORT, WAIT_SECONDS, Browser  # noqa: E402
 
 WIDTH, HEIGHT = 640, 480
 # The ship's picture and where the game puts it first.
 SHIP_WIDTH, SHIP_HEIGHT, SHIP_START, SHIP_TOP = 64, 48, 288, 240
 ROWS_PER_FRAME = 5
-# Room for a 2x picture above the page's one-line hint, so that scaling is seen too.
-VIEWPORT = (1280, 1000)
-WAIT_SECONDS = 20
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(folder):
-    handler = functools.partial(Quiet, directory=str(folder))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-class Browser:
-    """One headless Chromium with one page, and the protocol's events as they came."""
-
-    def __init__(self, profile):
-        self.process = subprocess.Popen(
-            ["/usr/bin/chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
-             "--disable-dev-shm-usage", "--no-first-run", "--remote-debugging-port=0",
-             f"--user-data-dir={profile}", f"--window-size={VIEWPORT[0]},{VIEWPORT[1]}",
-             "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port_file = pathlib.Path(profile) / "DevToolsActivePort"
-        deadline = time.time() + WAIT_SECONDS
-        while not port_file.exists() or not port_file.read_text().strip():
-            if time.time() > deadline or self.process.poll() is not None:
-                raise RuntimeError("chromium did not open its DevTools port")
-            time.sleep(0.05)
-        port = port_file.read_text().split()[0]
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as answer:
-            target = next(t for t in json.load(answer) if t["type"] == "page")
-        self.socket = websocket.create_connection(target["webSocketDebuggerUrl"])
-        self.next_id = 0
-        self.events = []
-        for domain in ("Page", "Runtime", "Log"):
-            self.call(f"{domain}.enable")
-        self.call("Emulation.setDeviceMetricsOverride", width=VIEWPORT[0], height=VIEWPORT[1],
-                  deviceScaleFactor=1, mobile=False)
-
-    def close(self):
-        self.socket.close()
-        self.process.kill()
-        self.process.wait()
-
-    def call(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise RuntimeError(f"{method}: {message['error']}")
-                return message["result"]
-            self.events.append(message)
-
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
-        return result["result"].get("value")
-
-    def wait_for(self, expression, what):
-        deadline = time.time() + WAIT_SECONDS
-        while not self.evaluate(expression):
-            if time.time() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; the page says: "
-                                     f"{self.evaluate('line.textContent')!r}")
-            time.sleep(0.05)
-
-    def click(self, x, y):
-        for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
-                      clickCount=1)
-
-    def key(self, kind, name, code):
-        self.call("Input.dispatchKeyEvent", type=kind, key=name, code=code,
-                  windowsVirtualKeyCode=code_of(name), nativeVirtualKeyCode=code_of(name))
-
-    def screenshot(self):
-        data = base64.b64decode(self.call("Page.captureScreenshot", format="png",
-                                             optimizeForSpeed=True)["data"])
-        return data, decode_png(data)
-
-    def errors(self):
-        """What the console, the log and uncaught exceptions said at error level."""
-        found = []
-        for event in self.events:
-            method, params = event.get("method"), event.get("params", {})
-            if method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
-                found.append(" ".join(str(a.get("value", a.get("description")))
-                                      for a in params["args"]))
-            elif method == "Runtime.exceptionThrown":
-                found.append(params["exceptionDetails"].get("text", "exception"))
-            elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
-                found.append(params["entry"]["text"])
-        return found
-
-
-def code_of(name):
-    return {"ArrowRight": 39, "Escape": 27}[name]
+# The background cut short before its scan, and the box the game shows for it.
+BACKGROUND, START_OF_SCAN = "Ozadje.jpg", b"\xff\xda"
+BROKEN_BOX = ["Zenk", "JPEG error #59.", "Invalid JPEG file structure: missing SOS marker"]
 
 
 def decode_png(data):
@@ -208,7 +103,8 @@ def game_picture(browser, shot):
     """The game's picture out of a screenshot, after checking that each of its pixels is a
     square block: 480 rows of 640 RGB triples as bytes."""
     rect = browser.evaluate("(() => { const r = canvas.getBoundingClientRect();"
-                            " return [r.left, r.top, r.width, r.height]; })()")
+                            " const k = devicePixelRatio;"
+                            " return [r.left * k, r.top * k, r.width * k, r.height * k]; })()")
     left, top, width, height = (round(v) for v in rect)
     scale = width // WIDTH
     assert scale >= 1 and width == WIDTH * scale and height == HEIGHT * scale, rect
@@ -270,6 +166,41 @@ def ship_in(frames, later):
     raise AssertionError("no earlier picture scrolled far enough from this one")
 
 
+def add_shot(browser, shots):
+    picture, _ = game_picture(browser, decode_png(browser.screenshot()))
+    shots.append(picture)
+
+
+def hold_right(browser, shots, start, press, release):
+    """Held right by `press`, the ship moves right, reaches the edge and stays there until
+    `release`; `shots` holds earlier pictures of the game, `start` the ship's first columns."""
+    press()
+    time.sleep(0.3)
+    add_shot(browser, shots)
+    moving = ship_in(shots[:-1], shots[-1])
+    assert moving[0] > start[0], f"the ship held right is at {moving}, not right of {start}"
+    # However slowly the frames come, the ship reaches the edge and stays there.
+    at_edge = tuple(x + WIDTH - SHIP_WIDTH - SHIP_START for x in start)
+    deadline = time.time() + WAIT_SECONDS
+    edge = moving
+    while edge != at_edge and time.time() < deadline:
+        time.sleep(0.2)
+        add_shot(browser, shots)
+        edge = ship_in(shots[:-1], shots[-1])
+    time.sleep(0.4)
+    add_shot(browser, shots)
+    still = ship_in(shots[:-1], shots[-1])
+    release()
+    assert edge == at_edge and still == edge, f"at {edge}, then {still}, not at {at_edge}"
+    print(f"ship held right: {moving}, then at the edge {edge} and stays")
+
+
+def offered_start(browser, url):
+    browser.call("Page.navigate", url=url)
+    browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
+                     "the page to offer a start")
+
+
 def play(browser, url, screenshot):
     browser.call("Page.navigate", url=url)
     browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
@@ -277,11 +208,14 @@ def play(browser, url, screenshot):
     browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
     browser.wait_for("line.textContent.includes('Arrow keys')", "the game to start")
     time.sleep(0.3)
+    # This Chromium draws WebGL in software, which costs more than the 2D canvas.
+    assert browser.evaluate("page.screen.indices") is False, "the page took software WebGL"
 
     shots = []
 
     def take():
-        data, shot = browser.screenshot()
+        data = browser.screenshot()
+        shot = decode_png(data)
         picture, scale = game_picture(browser, shot)
         shots.append(picture)
         return data, picture, scale
@@ -307,26 +241,10 @@ def play(browser, url, screenshot):
     # Listened to after the game's own listener, which must have kept the page from scrolling.
     browser.evaluate("window.addEventListener('keydown',"
                      " event => { window.scrollKept = event.defaultPrevented; })")
-    browser.key("keyDown", "ArrowRight", "ArrowRight")
+    hold_right(browser, shots, start,
+               lambda: browser.key("keyDown", "ArrowRight", "ArrowRight"),
+               lambda: browser.key("keyUp", "ArrowRight", "ArrowRight"))
     assert browser.evaluate("window.scrollKept") is True, "the arrow key would scroll the page"
-    time.sleep(0.3)
-    take()
-    moving = ship_in(shots[:-1], shots[-1])
-    assert moving[0] > start[0], f"the ship held right is at {moving}, not right of {start}"
-    # However slowly the frames come, the ship reaches the edge and stays there.
-    at_edge = tuple(x + WIDTH - SHIP_WIDTH - SHIP_START for x in start)
-    deadline = time.time() + WAIT_SECONDS
-    edge = moving
-    while edge != at_edge and time.time() < deadline:
-        time.sleep(0.2)
-        take()
-        edge = ship_in(shots[:-1], shots[-1])
-    time.sleep(0.4)
-    take()
-    still = ship_in(shots[:-1], shots[-1])
-    browser.key("keyUp", "ArrowRight", "ArrowRight")
-    assert edge == at_edge and still == edge, f"at {edge}, then {still}, not at {at_edge}"
-    print(f"ship held right: {moving}, then at the edge {edge} and stays")
 
     for kind in ("keyDown", "keyUp"):
         browser.key(kind, "Escape", "Escape")
@@ -334,27 +252,107 @@ def play(browser, url, screenshot):
     print("Escape ended the game: " + browser.evaluate("line.textContent"))
 
 
-def missing_ship(browser, url):
-    # The box closes on its OK button and on Escape, which the game must leave to the box.
-    for dismiss in ("click", "Escape"):
-        browser.call("Page.navigate", url=url)
-        browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
-                         "the page to offer a start")
+def broken_pictures(browser, cases):
+    """A missing or broken picture: the page shows the game's error box with its exact caption
+    and text and the cause under them; closed (by OK or by Escape, which the game must leave
+    to the box), the page leaves full screen, shows the pointer, says what happened and plays
+    again at Play again."""
+    for url, shown, dismiss in cases:
+        offered_start(browser, url)
         browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
         browser.wait_for("document.getElementById('error').open", "the error box")
-        shown = browser.evaluate("[document.getElementById('error-caption').textContent,"
-                                 " document.getElementById('error-text').textContent]")
-        assert shown == ["Zenk", f"Cannot open file /zenk/{SHIP}."], shown
-        print(f"missing ship: the page shows {shown}, dismissed by {dismiss}")
+        said = browser.evaluate("['caption', 'text', 'cause'].map(part =>"
+                                " document.getElementById('error-' + part).textContent)")
+        assert said == shown, said
+        print(f"the page shows {said}, dismissed by {dismiss}")
         if dismiss == "click":
-            browser.click(*browser.evaluate(
-                "(() => { const r = document.querySelector('#error button')"
-                ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
-                " })()"))
+            browser.click(*centre_of(browser, "#error button"))
         else:
             for kind in ("keyDown", "keyUp"):
                 browser.key(kind, "Escape", "Escape")
         browser.wait_for("!document.getElementById('error').open", "the error box to close")
+        browser.wait_for("!document.getElementById('start').hidden", "the page to offer again")
+        state = browser.evaluate("[document.fullscreenElement === null, canvas.style.cursor,"
+                                 " line.textContent, document.getElementById('play').textContent]")
+        assert state == [True, "", f"The game stopped after an error: {shown[1]}"
+                         " Play again starts it anew.", "Play again"], state
+        browser.click(*centre_of(browser, "#play"))
+        browser.wait_for("typeof line !== 'undefined' && line.textContent.includes('to start')",
+                         "Play again to offer the game anew")
+
+
+def plays_in_page(browser):
+    """Two pictures half a second apart, exact, and the background moved between them."""
+    before, _ = game_picture(browser, decode_png(browser.screenshot()))
+    time.sleep(0.5)
+    after, _ = game_picture(browser, decode_png(browser.screenshot()))
+    assert scroll_between(before, after) > 0, "the game does not run in the page"
+
+
+def webgl(browser, url):
+    """Where WebGL draws (here in software, which the page would pass over), the picture is the
+    same exact game. The caveat is lifted and the renderer's name kept from the page, as a
+    browser on a graphics processor would pass both."""
+    anywhere = browser.call("Page.addScriptToEvaluateOnNewDocument", source=(
+        "const context = HTMLCanvasElement.prototype.getContext;"
+        "HTMLCanvasElement.prototype.getContext = function(kind, options) {"
+        " return context.call(this, kind, {...options, failIfMajorPerformanceCaveat: false}); };"
+        "const extension = WebGL2RenderingContext.prototype.getExtension;"
+        "WebGL2RenderingContext.prototype.getExtension = function(name) {"
+        " return name === 'WEBGL_debug_renderer_info' ? null : extension.call(this, name); };"))
+    offered_start(browser, url)
+    browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
+    browser.wait_for("page.shown > 0", "the first page")
+    assert browser.evaluate("page.screen.indices") is True, "the page did not take WebGL"
+    plays_in_page(browser)
+    print("through WebGL the picture is exact and scrolls")
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=anywhere["identifier"])
+
+
+def offline(browser, folder):
+    """After a first visit the page plays without the network; and a new build's files replace
+    the kept ones at the visit after the one that found them."""
+    server = serve(folder)
+    url = f"http://127.0.0.1:{server.server_port}/"
+    kept = "caches.keys().then(names => names.join(' '))"
+    offered_start(browser, url)
+    version = lambda: (folder / "sw.js").read_text().split("'zenk-")[1].split("'")[0]
+    first = version()
+    browser.wait_for(f"(async () => (await {kept}) === 'zenk-{first}')()", "the files kept")
+    index = folder / "index.html"
+    index.write_text(index.read_text().replace("<title>Zenk</title>",
+                                               "<title>Zenk</title><!-- the new build -->"))
+    finish(folder)
+    assert version() != first
+    offered_start(browser, url)
+    browser.wait_for(f"(async () => (await {kept}) === 'zenk-{version()}')()",
+                     "the new build's files kept")
+    offered_start(browser, url)
+    assert "the new build" in browser.evaluate("document.documentElement.outerHTML"), \
+        "the worker serves the old build"
+    print(f"a new build: the worker keeps zenk-{version()} in place of zenk-{first}")
+    server.shutdown()
+    browser.call("Network.enable")
+    browser.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                 downloadThroughput=-1, uploadThroughput=-1)
+    offered_start(browser, url)
+    browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
+    browser.wait_for("page.shown > 0", "the first page offline")
+    plays_in_page(browser)
+    print("offline after a first visit: the game starts and plays")
+    browser.call("Network.emulateNetworkConditions", offline=False, latency=0,
+                 downloadThroughput=-1, uploadThroughput=-1)
+
+
+def cut_before_scan(jpeg):
+    data = jpeg.read_bytes()
+    return data[:data.index(START_OF_SCAN)]
+
+
+def finish(folder):
+    """The build's last step again, on a page changed by hand: a new worker, new copies."""
+    subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={ROOT / 'web' / 'sw.js.in'}",
+                    "-DBROTLI=brotli", "-P", str(ROOT / "web" / "Finish.cmake")], check=True)
 
 
 def refusing_browser(browser, url):
@@ -370,12 +368,7 @@ def refusing_browser(browser, url):
     browser.wait_for("line.textContent.includes('Full screen was refused')", "the refusal")
     said = browser.evaluate("line.textContent")
     assert "Arrow keys" in said and "without its beep" in said, said
-    _, shot = browser.screenshot()
-    before, _ = game_picture(browser, shot)
-    time.sleep(0.5)
-    _, shot = browser.screenshot()
-    after, _ = game_picture(browser, shot)
-    assert scroll_between(before, after) > 0, "the game does not run in the page"
+    plays_in_page(browser)
     print(f"refused full screen and sound: the page says {said!r} and the game runs")
     browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=refuse)
 
@@ -388,6 +381,120 @@ def refusing_browser(browser, url):
     browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=no_wasm)
 
 
+def ship_start(browser):
+    """Two pictures a second apart and the ship's columns in the second, once the game runs."""
+    shots = []
+    add_shot(browser, shots)
+    time.sleep(1.2)
+    add_shot(browser, shots)
+    return shots, ship_in(shots[:1], shots[1])
+
+
+def rect_of(browser, selector):
+    return browser.evaluate(f"(() => {{ const r = document.querySelector('{selector}')"
+                            ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];"
+                            " })()")
+
+
+def centre_of(browser, selector):
+    left, top, right, bottom = rect_of(browser, selector)
+    return (left + right) / 2, (top + bottom) / 2
+
+
+def touch(browser, kind, point):
+    points = [{"x": point[0], "y": point[1]}] if kind != "touchEnd" else []
+    browser.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+
+# Phones held upright and on their side, and a window smaller than the picture.
+SCREENS = [(390, 844, 3), (844, 390, 3), (400, 300, 1)]
+
+
+def phone(browser, url):
+    """On a touch screen the picture is whole and centred however the phone is held, the
+    on-screen Right held moves the ship to the edge, and End ends the game as Escape does."""
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844,
+                 deviceScaleFactor=3, mobile=True)
+    offered_start(browser, url)
+    assert "Tap to start" in browser.evaluate("line.textContent")
+    for kind in ("touchStart", "touchEnd"):
+        touch(browser, kind, (195, 600))
+    browser.wait_for("line.textContent.includes('The arrows steer')", "the game to start")
+    for width, height, ratio in SCREENS:
+        browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                     deviceScaleFactor=ratio, mobile=True)
+        time.sleep(0.2)
+        left, top, right, bottom = rect_of(browser, "#canvas")
+        area = height - 24
+        assert left >= 0 and top >= 0 and right <= width + 0.5 and bottom <= area + 0.5, \
+            f"{width}x{height}: the picture at {left, top, right, bottom} is cut"
+        assert abs(left - (width - right)) <= 1 and abs(top - (area - bottom)) <= 1, \
+            f"{width}x{height}: the picture at {left, top, right, bottom} is not centred"
+        assert abs((right - left) * 3 - (bottom - top) * 4) <= 2, "the picture is out of shape"
+        for button in ("#right", "#end"):
+            b_left, b_top, b_right, b_bottom = rect_of(browser, button)
+            assert 0 <= b_left and b_right <= width and 0 <= b_top and b_bottom <= area, \
+                f"{width}x{height}: {button} is off the screen"
+        print(f"{width}x{height} at {ratio}x: the picture is whole at "
+              f"{right - left:.0f}x{bottom - top:.0f}, the pad on the screen")
+    # A tablet on its side, where the picture is exact and the ship can be followed in the
+    # screenshots, the pad beside it.
+    browser.call("Emulation.setDeviceMetricsOverride", width=1100, height=700,
+                 deviceScaleFactor=1, mobile=True)
+    shots, start = ship_start(browser)
+    right = centre_of(browser, "#right")
+    hold_right(browser, shots, start, lambda: touch(browser, "touchStart", right),
+               lambda: touch(browser, "touchEnd", right))
+    end = centre_of(browser, "#end")
+    touch(browser, "touchStart", end)
+    touch(browser, "touchEnd", end)
+    browser.wait_for("line.textContent.includes('The game has ended')", "End to end the game")
+    print("End ended the game: " + browser.evaluate("line.textContent"))
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    browser.call("Emulation.setDeviceMetricsOverride", width=VIEWPORT[0], height=VIEWPORT[1],
+                 deviceScaleFactor=1, mobile=False)
+
+
+# A standard gamepad whose buttons the test presses: 15 is the d-pad's right, 14 its left.
+FAKE_GAMEPAD = """
+window.fakePad = {connected: true, index: 0, id: 'fake', mapping: 'standard', axes: [0, 0, 0, 0],
+                  buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+navigator.getGamepads = () => window.fakePad.connected ? [window.fakePad] : [];
+"""
+
+
+def pad_event(connected):
+    kind = "gamepadconnected" if connected else "gamepaddisconnected"
+    return (f"window.fakePad.connected = {str(connected).lower()};"
+            f" window.dispatchEvent(Object.assign(new Event('{kind}'), {{gamepad: fakePad}}))")
+
+
+def gamepad(browser, url):
+    """A gamepad's d-pad steers as the arrow keys do; unplugged while held, its keys go up."""
+    fake = browser.call("Page.addScriptToEvaluateOnNewDocument", source=FAKE_GAMEPAD)
+    offered_start(browser, url)
+    browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
+    browser.wait_for("line.textContent.includes('Arrow keys')", "the game to start")
+    browser.evaluate(pad_event(True))
+    shots, start = ship_start(browser)
+    hold_right(browser, shots, start,
+               lambda: browser.evaluate("fakePad.buttons[15].pressed = true"),
+               lambda: browser.evaluate("fakePad.buttons[15].pressed = false"))
+    # The ship keeps its speed once a key is up, so the release is seen as the page sends it.
+    browser.evaluate("window.released = []; window.addEventListener('keyup',"
+                     " event => released.push(event.code))")
+    browser.evaluate("fakePad.buttons[14].pressed = true")
+    time.sleep(0.3)
+    assert "ArrowLeft" not in browser.evaluate("released"), "Left went up while held"
+    browser.evaluate(pad_event(False))
+    time.sleep(0.2)
+    released = browser.evaluate("released")
+    assert "ArrowLeft" in released, f"unplugged while held left, the page released {released}"
+    print("gamepad: steered right to the edge; unplugged while held left, Left went up")
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=fake["identifier"])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("page")
@@ -395,26 +502,42 @@ def main():
     args = parser.parse_args()
     page = pathlib.Path(args.page)
     with tempfile.TemporaryDirectory() as scratch:
+        def copy(name, change):
+            folder = pathlib.Path(scratch) / name
+            shutil.copytree(page, folder)
+            change(folder)
+            finish(folder)
+            return folder
+
         # Play looks for the ship over the scrolling picture: the other sprites draw nothing.
-        ship_alone = pathlib.Path(scratch) / "ship-alone"
-        shutil.copytree(page, ship_alone)
-        for name in OTHER_SPRITES:
-            write_unseen_sprite(ship_alone / name)
-        without_ship = pathlib.Path(scratch) / "without-ship"
-        shutil.copytree(page, without_ship)
-        (without_ship / SHIP).unlink()
-        servers = [serve(ship_alone), serve(without_ship)]
+        ship_alone = copy("ship-alone", lambda folder: [write_unseen_sprite(folder / name)
+                                                        for name in OTHER_SPRITES])
+        without_ship = copy("without-ship", lambda folder: (folder / SHIP).unlink())
+        broken = copy("broken-background", lambda folder: (folder / BACKGROUND).write_bytes(
+            cut_before_scan(page / BACKGROUND)))
+        servers = [serve(ship_alone), serve(without_ship), serve(broken)]
+        urls = [f"http://127.0.0.1:{server.server_port}/" for server in servers]
         browser = Browser(os.path.join(scratch, "profile"))
         try:
-            play(browser, f"http://127.0.0.1:{servers[0].server_port}/", args.screenshot)
+            play(browser, urls[0], args.screenshot)
             errors = browser.errors()
             assert not errors, f"errors on the console in normal play: {errors}"
-            missing_ship(browser, f"http://127.0.0.1:{servers[1].server_port}/")
-            refusing_browser(browser, f"http://127.0.0.1:{servers[0].server_port}/")
+            phone(browser, urls[0])
+            gamepad(browser, urls[0])
+            webgl(browser, urls[0])
+            missing = ["Zenk", f"Cannot open file /zenk/{SHIP}.", "No such file or directory"]
+            broken_pictures(browser, [(urls[1], missing, "click"), (urls[1], missing, "Escape"),
+                                      (urls[2], BROKEN_BOX, "click")])
+            refusing_browser(browser, urls[0])
         finally:
             browser.close()
             for server in servers:
                 server.shutdown()
+        browser = Browser(os.path.join(scratch, "offline-profile"))
+        try:
+            offline(browser, copy("offline", lambda folder: None))
+        finally:
+            browser.close()
     print("browser test passed")
 
 
