@@ -83,6 +83,8 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    // Its copy of the process must not share this one's SDL, so it starts before SDL does.
+    state_->noHardware = sdlhost::RendererSurvey::Start();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw NoDisplay(NoDisplayText(SDL_GetError()));
     // Without a display SDL falls back to drivers that show nothing; those count only when

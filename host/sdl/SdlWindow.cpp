@@ -37,7 +37,6 @@ void SayPresentation(const std::string& how) {
 
 WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window != nullptr) return 0;
-    state_->noHardware = sdlhost::SurveyRenderers();
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (settings.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (settings.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
