@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/os/QuestionApart.h"
+#include "host/os/Scarcity.h"
 
 namespace zenk::sdlhost {
 
@@ -39,9 +40,10 @@ std::unique_ptr<Presenter> Surface(SDL_Window* window, const std::string& why, s
 
 // In the process apart: SDL of its own, on the display the game's will use.
 std::string TryRenderer() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return std::string("no display to try a renderer on: ") + SDL_GetError();
-    return NoHardwareRenderer();
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return NoHardwareRenderer();
+    const std::string scarce = ScarceResources();
+    return std::string("no hardware renderer: SDL did not start for its trial (") + SDL_GetError() +
+           (scarce.empty() ? ")" : "; " + scarce + ")");
 }
 
 }  // namespace
