@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -60,13 +61,10 @@ TEST(QuestionApartTest, ALongAnswerIsCutAtItsPage) {
 TEST(QuestionApartTest, ACrashIsNoAnswer) {
     std::string why;
     const auto answer = Ask(
-        []() -> std::string {
-            std::raise(SIGSEGV);
-            return "never";
-        },
-        kPatience, why);
+        // Not SIGSEGV: the sanitizers catch that one and exit with a status.
+        []() -> std::string { std::abort(); }, kPatience, why);
     EXPECT_FALSE(answer.has_value());
-    EXPECT_EQ(why.rfind("ended on signal " + std::to_string(SIGSEGV) + " (", 0), 0u) << why;
+    EXPECT_EQ(why.rfind("ended on signal " + std::to_string(SIGABRT) + " (", 0), 0u) << why;
 }
 
 TEST(QuestionApartTest, AThrowIsNoAnswerAndDoesNotUnwindIntoTheAsker) {
