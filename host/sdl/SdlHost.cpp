@@ -86,14 +86,15 @@ SdlHost::SdlHost() : state_(std::make_unique<State>()) {
     else
         throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
                               why + ")");
-    CheckDisplay();
-    // The thread that makes the host runs its loop.
-    PreciseWaits();
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    // Its copy of the process must not share this one's SDL, so it starts before SDL does.
+    // Its copy of the process must not share this one's SDL, so it starts before SDL does, and
+    // it runs alongside the display's probe.
     state_->noHardware = sdlhost::RendererSurvey::Start();
+    CheckDisplay();
+    // The thread that makes the host runs its loop.
+    PreciseWaits();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplayOrScarcity(SDL_GetError());
     // Without a display SDL falls back to drivers that show nothing; those count only when
     // asked for by name.
