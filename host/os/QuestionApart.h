@@ -22,9 +22,10 @@ public:
     QuestionApart(const QuestionApart&) = delete;
     QuestionApart& operator=(const QuestionApart&) = delete;
 
-    // The answer, waited for until `deadline`; asked once. Nullopt, with `why` saying what
-    // happened ("ended on signal 11 (Segmentation fault)"), where the process could not start,
-    // ended without answering (a crash), or was still at work at the deadline (and is ended then).
+    // The answer, waited for until `deadline` (later calls say the same at once). Nullopt, with
+    // `why` saying what happened ("ended on signal 11 (Segmentation fault)"), where the process
+    // could not start, ended without answering (a crash), or was still at work at the deadline,
+    // where it is ended.
     [[nodiscard]] std::optional<std::string> Answer(std::chrono::steady_clock::time_point deadline,
                                                     std::string& why);
 

@@ -82,10 +82,7 @@ public:
     }
 
     ~Process() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            Reap(0);
-        }
+        End();
         if (answer_ != nullptr) munmap(answer_, sizeof(AnswerPage));
     }
     Process(const Process&) = delete;
@@ -93,38 +90,51 @@ public:
 
     std::optional<std::string> Take(std::chrono::steady_clock::time_point deadline,
                                     std::string& why) {
+        Wait(deadline);
         if (!failure_.empty()) {
             why = failure_;
             return std::nullopt;
         }
-        int status = 0;
-        while ((status = Reap(WNOHANG)) < 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                why = "gave no answer in time";
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(kLookEvery);
-        }
-        if (status == 0) return std::string(answer_->bytes, answer_->length);
-        why = HowItEnded(status);
+        if (status_ == 0) return std::string(answer_->bytes, answer_->length);
+        why = HowItEnded(status_);
         return std::nullopt;
     }
 
 private:
-    // The copy's status once it has ended (and is reaped), else -1.
-    int Reap(int options) {
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
+    // Until the copy has ended and is reaped, or the deadline, where it is ended.
+    void Wait(std::chrono::steady_clock::time_point deadline) {
+        while (pid_ > 0 && !Reaped(WNOHANG)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                failure_ = "gave no answer in time";
+                End();
+                return;
+            }
+            std::this_thread::sleep_for(kLookEvery);
         }
-        if (ended != pid_) return -1;
+    }
+
+    void End() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        Reaped(0);
+    }
+
+    // Whether the copy has ended; its status is kept once it is reaped.
+    bool Reaped(int options) {
+        pid_t ended = 0;
+        while ((ended = waitpid(pid_, &status_, options)) < 0 && errno == EINTR) {
+        }
+        if (ended == 0) return false;
+        // Reaped elsewhere (SIGCHLD ignored): gone, but how it ended is lost with its status.
+        if (ended < 0 && failure_.empty()) failure_ = SystemError("could not be waited for");
         pid_ = -1;
-        return status;
+        return true;
     }
 
     pid_t pid_ = -1;                // the copy's until it is reaped
+    int status_ = 0;                // its status once reaped
     AnswerPage* answer_ = nullptr;  // the shared page
-    std::string failure_;           // why it did not start
+    std::string failure_;           // why there is no answer, where it is not the status
 };
 
 QuestionApart::QuestionApart(std::function<std::string()> question)

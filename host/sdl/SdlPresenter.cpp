@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <utility>
 
 #include "host/os/QuestionApart.h"
 #include "host/os/Scarcity.h"

@@ -89,6 +89,22 @@ TEST(QuestionApartTest, AHangEndsAtTheDeadline) {
     EXPECT_LT(Clock::now() - start, kPatience / 2);
 }
 
+TEST(QuestionApartTest, ALaterCallSaysTheSameAtOnce) {
+    QuestionApart apart([] { return std::string("llvmpipe"); });
+    std::string why;
+    ASSERT_EQ(apart.Answer(Clock::now() + kPatience, why), "llvmpipe") << why;
+    EXPECT_EQ(apart.Answer(Clock::now(), why), "llvmpipe");
+
+    QuestionApart stuck([] {
+        std::this_thread::sleep_for(kPatience);
+        return std::string("late");
+    });
+    EXPECT_FALSE(stuck.Answer(Clock::now(), why).has_value());
+    why.clear();
+    EXPECT_FALSE(stuck.Answer(Clock::now() + kPatience, why).has_value());
+    EXPECT_EQ(why, "gave no answer in time");
+}
+
 TEST(QuestionApartTest, AQuestionNeverAskedForIsEndedWithItsOwner) {
     const auto start = Clock::now();
     {
