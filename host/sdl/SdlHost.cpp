@@ -12,6 +12,7 @@
 
 #include "host/os/DisplayServer.h"
 #include "host/os/Program.h"
+#include "host/os/Scarcity.h"
 #include "host/os/Timers.h"
 #include "host/sdl/SdlHostState.h"
 
@@ -77,11 +78,19 @@ std::string NamedDisplays() {
     return "neither " + named[0] + " nor " + named[1] + " could be opened";
 }
 
+// Under a tight ulimit the display's probe and SDL fail for want of files or memory (SDL says
+// only "x11 not available"): the display is not to blame then.
+[[noreturn]] void NoDisplayOrScarcity(const std::string& reason) {
+    const std::string scarce = ScarceResources();
+    if (scarce.empty()) throw SdlHost::NoDisplay(NoDisplayText(reason));
+    throw SdlHost::StartFailure("cannot start, " + scarce + ": " + reason);
+}
+
 // SDL goes to X first wherever DISPLAY is set, and would wait there for good on a dead server.
 void CheckDisplay() {
     const char* const driver = std::getenv("SDL_VIDEODRIVER");
     const std::string why = UnreachableDisplay(driver != nullptr ? driver : "");
-    if (!why.empty()) throw SdlHost::NoDisplay(NoDisplayText(why));
+    if (!why.empty()) NoDisplayOrScarcity(why);
 }
 
 }  // namespace
@@ -95,26 +104,28 @@ SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<Stat
     else
         throw NoProgramFolder("cannot find the folder of its executable, where its pictures lie (" +
                               why + ")");
-    CheckDisplay();
-    // The thread that makes the host runs its loop.
-    PreciseWaits();
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    // Its copy of the process must not share this one's SDL, so it starts before SDL does, and
+    // it runs alongside the display's probe.
+    state_->noHardware = sdlhost::RendererSurvey::Start();
+    CheckDisplay();
+    // The thread that makes the host runs its loop.
+    PreciseWaits();
     if (settings.verbose) {
         SDL_LogSetAllPriority(SDL_LOG_PRIORITY_WARN);
     } else {
         SDL_LogSetOutputFunction(DropSdlLog, nullptr);
         QuietDisplayLibrary();
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw NoDisplay(NoDisplayText(SDL_GetError()));
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplayOrScarcity(SDL_GetError());
     // Without a display SDL falls back to drivers that show nothing; those count only when
     // asked for by name.
     if (!ShowsPictures(SDL_GetCurrentVideoDriver()) &&
         SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
         SDL_Quit();
-        throw NoDisplay(NoDisplayText(NamedDisplays()));
+        NoDisplayOrScarcity(NamedDisplays());
     }
     // Without a GPU SDL would back the window surface with a texture in software OpenGL, which
     // costs more than the conversion itself; only X11 has a plain window surface to use instead

@@ -150,7 +150,7 @@ struct SdlHost::State {
 
     // How pages reach the screen: set while in full screen.
     std::unique_ptr<sdlhost::Presenter> presenter;
-    std::string noHardware;  // SurveyRenderers, asked before the window was made
+    sdlhost::RendererSurvey noHardware;  // started before SDL was
 
     // Events.
     KeyLatch keys;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/os/QuestionApart.h"
+#include "host/os/Scarcity.h"
+
 namespace zenk::sdlhost {
 
 namespace {
@@ -15,6 +18,10 @@ namespace {
 // that rest stay inside the game's 30 ms between frames; slower displays, and those that do not
 // say their rate, go without vsync rather than risk the game's pace.
 constexpr int kSlowestVsyncHertz = 40;
+
+// A driver answers a trial renderer within a few hundred milliseconds, even from a cold disk;
+// one slower than this holds up the start for longer than the surface's tearing costs.
+constexpr std::chrono::seconds kTrialPatience{3};
 
 enum class Way { Chosen, Renderer, Surface };
 
@@ -31,20 +38,49 @@ std::unique_ptr<Presenter> Surface(SDL_Window* window, const std::string& why, s
     return surface;
 }
 
+// In the process apart: SDL of its own, on the display the game's will use.
+std::string TryRenderer() {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return NoHardwareRenderer();
+    const std::string scarce = ScarceResources();
+    return std::string("no hardware renderer: SDL did not start for its trial (") + SDL_GetError() +
+           (scarce.empty() ? ")" : "; " + scarce + ")");
+}
+
 }  // namespace
 
-std::string SurveyRenderers() { return ForcedWay() == Way::Chosen ? NoHardwareRenderer() : ""; }
+RendererSurvey::RendererSurvey() = default;
+RendererSurvey::~RendererSurvey() = default;
+RendererSurvey::RendererSurvey(RendererSurvey&&) noexcept = default;
+RendererSurvey& RendererSurvey::operator=(RendererSurvey&&) noexcept = default;
+
+RendererSurvey RendererSurvey::Start() {
+    RendererSurvey survey;
+    if (ForcedWay() != Way::Chosen) return survey;
+    survey.deadline_ = std::chrono::steady_clock::now() + kTrialPatience;
+    survey.trial_ = std::make_unique<QuestionApart>(TryRenderer);
+    return survey;
+}
+
+const std::string& RendererSurvey::NoHardware() {
+    if (trial_ == nullptr) return noHardware_;
+    std::string why;
+    const auto answer = trial_->Answer(deadline_, why);
+    noHardware_ = answer ? *answer : "no hardware renderer: the trial renderer " + why;
+    trial_.reset();
+    return noHardware_;
+}
 
 std::unique_ptr<Presenter> OpenPresenter(SDL_Window* window, const SDL_DisplayMode& mode,
                                          std::int32_t width, std::int32_t height,
-                                         const std::string& noHardware, std::string& how) {
+                                         RendererSurvey& noHardware, std::string& how) {
     const Way forced = ForcedWay();
     if (forced == Way::Surface) return Surface(window, "ZENK_PRESENT=surface", how);
     // The renderer's whole-number scale does not go below 1; the surface's shrinks the page.
     if (mode.w < width || mode.h < height)
         return Surface(window, "the screen is smaller than the page", how);
     const bool anyKind = forced == Way::Renderer;
-    if (!anyKind && !noHardware.empty()) return Surface(window, noHardware, how);
+    if (!anyKind && !noHardware.NoHardware().empty())
+        return Surface(window, noHardware.NoHardware(), how);
     const bool vsync = mode.refresh_rate >= kSlowestVsyncHertz;
     auto renderer = RendererPresenter(window, anyKind, vsync);
     if (renderer == nullptr)

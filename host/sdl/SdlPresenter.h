@@ -6,11 +6,16 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/Page.h"
+
+namespace zenk {
+class QuestionApart;
+}
 
 namespace zenk::sdlhost {
 
@@ -40,20 +45,40 @@ public:
     [[nodiscard]] virtual std::unique_ptr<Presenter> Successor(std::string& why) = 0;
 };
 
-// What OpenPresenter needs to know of the desktop before the game's window is made: why its
-// renderers do not count as hardware ones; empty where one does, or where ZENK_PRESENT forces
-// the way.
-[[nodiscard]] std::string SurveyRenderers();
+// What OpenPresenter needs to know of the desktop: why its renderers do not count as hardware
+// ones. A trial renderer answers in a process apart (QuestionApart), started before SDL starts
+// here, so that a software OpenGL driver (tens of megabytes, and fragile where memory is short)
+// never loads into the game's process; a trial that crashes, hangs or cannot start means no
+// hardware renderer.
+class RendererSurvey {
+public:
+    // Asks nothing: OpenPresenter then tries a hardware renderer on the game's window itself.
+    RendererSurvey();
+    // Starts the trial, before SDL_Init; nothing is asked where ZENK_PRESENT forces the way.
+    [[nodiscard]] static RendererSurvey Start();
+    ~RendererSurvey();
+    RendererSurvey(RendererSurvey&&) noexcept;
+    RendererSurvey& operator=(RendererSurvey&&) noexcept;
+
+    // Why there is no hardware renderer; empty where there is one, or where nothing was asked.
+    // The first call waits for the trial's answer, at most a few seconds from its start.
+    [[nodiscard]] const std::string& NoHardware();
+
+private:
+    std::unique_ptr<QuestionApart> trial_;            // until answered
+    std::chrono::steady_clock::time_point deadline_;  // for the trial's answer
+    std::string noHardware_;                          // once answered
+};
 
 // The presenter for pages of width x height on `window` (not owned) in `mode`, asked before
 // the window takes the display (an OpenGL renderer remakes the window it is made on). A
-// hardware renderer where `noHardware` (from SurveyRenderers) is empty and the mode holds the
-// page, else the window surface; ZENK_PRESENT=renderer (any renderer) or =surface forces the
-// way. `how` is set to the line for stderr: which way, and why.
+// hardware renderer where `noHardware` finds one and the mode holds the page, else the window
+// surface; ZENK_PRESENT=renderer (any renderer) or =surface forces the way. `how` is set to the
+// line for stderr: which way, and why.
 [[nodiscard]] std::unique_ptr<Presenter> OpenPresenter(SDL_Window* window,
                                                        const SDL_DisplayMode& mode,
                                                        std::int32_t width, std::int32_t height,
-                                                       const std::string& noHardware,
+                                                       RendererSurvey& noHardware,
                                                        std::string& how);
 
 // Pages straight into the window surface's pixels.
@@ -65,8 +90,8 @@ public:
                                                            bool vsync);
 
 // Why the desktop's renderers do not count as hardware ones; empty where one does. Tried on a
-// window of its own, so that the game's is never remade for OpenGL in vain, and before the
-// game's is made, so that it does not keep the game's window waiting outside full screen.
+// window of its own, so that the game's is never remade for OpenGL in vain; SDL's video is
+// started already.
 [[nodiscard]] std::string NoHardwareRenderer();
 
 }  // namespace zenk::sdlhost

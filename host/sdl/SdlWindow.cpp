@@ -61,7 +61,6 @@ int FittingScale(SDL_Window* window, int display, int width, int height) {
 
 WindowHandle SdlHost::MakeWindow(const WindowSettings& settings) {
     if (state_->window != nullptr) return 0;
-    state_->noHardware = sdlhost::SurveyRenderers();
     Uint32 flags = SDL_WINDOW_SHOWN;
     // A window that stands in for the screen is an ordinary one: a frame to move and close it
     // by, and a size of the player's choosing.
