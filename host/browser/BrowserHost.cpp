@@ -82,8 +82,8 @@ struct BrowserHost::State {
     KeyLatch keys;
     bool boxOpen = false;  // the error box has the keys
     bool window = false;
-    bool hidden = false;   // the tab is out of sight: nothing is drawn
-    bool indexed = false;  // the page takes 8-bit pages as they are
+    bool hidden = false;             // the tab is out of sight: nothing is drawn
+    bool indexed = false;            // the page takes 8-bit pages as they are
     std::vector<std::uint8_t> rgba;  // the canvas's pixels, sized at the first present
     PageLookupCache lookup;          // RGBA
 };

@@ -19,8 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_e2e import (PRESENTING, SKIPPED, Game, VirtualDisplay, fail,  # noqa: E402
-                      said_besides_presenting)
+from game_e2e import PRESENTING, SKIPPED, Game, VirtualDisplay, fail  # noqa: E402
 
 START_SECONDS = 30  # far more than a start takes, the trial renderer's 3 s included
 # What must never be in the game's memory once it presents through the window surface.
@@ -68,7 +67,9 @@ def check_said(said, case):
 
 def run_case(salvek1, case, drivers):
     limits, driver = CASES[case]
-    command = ["sh", "-c", f'ulimit {" ".join(limits)} && exec "$0"', salvek1] if limits else salvek1
+    # --verbose: the line that says how pages reach the screen is what these cases read.
+    command = ["sh", "-c", f'ulimit {" ".join(limits)} && exec "$0" --verbose', salvek1] \
+        if limits else [salvek1, "--verbose"]
     variables = {}
     with tempfile.TemporaryDirectory() as empty:
         if driver is not None:
@@ -97,7 +98,7 @@ def run_case(salvek1, case, drivers):
         fail(f"{case}: Salvek1 died of {signal.Signals(-status).name}: {said!r}")
     if status == 0:
         fail(f"{case}: Salvek1 ended by itself with status 0: {said!r}")
-    lines = said_besides_presenting(said.splitlines())
+    lines = [line for line in said.splitlines() if PRESENTING not in line]
     if len(lines) != 1:
         fail(f"{case}: Salvek1 ended with {status}, saying {len(lines)} lines: {said!r}")
     print(f"e2e: {case}: status {status}: {lines[0]}")
