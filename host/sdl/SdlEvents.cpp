@@ -76,7 +76,7 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
 namespace sdlhost {
 
 // The X connection's socket, in SDL's window information only where SDL has X.
-void EventPump::Follow(SDL_Window* window) {
+void EventPump::Follow([[maybe_unused]] SDL_Window* window) {
     socket_ = -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo system{};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 namespace zenk::testing {
@@ -36,9 +37,23 @@ std::uint8_t PixelAt(const IDirectDrawSurface& surface, std::int32_t x, std::int
 }
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a folder that another run made first is simply not ours, so try the next name.
+    // The path is kept with '/' throughout, as the tests join names onto it.
+    std::random_device seed;
+    for (;;) {
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("zenk-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(folder)) {
+            path_ = folder.generic_string();
+            return;
+        }
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "zenk-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

@@ -191,7 +191,7 @@ class SpecialDataTest : public GameTest,
 
 TEST_P(SpecialDataTest, IsRefusedAsAMissingFileIs) {
     const std::string path = dir.File(std::get<0>(GetParam()));
-    PutSpecialFile(path, std::get<1>(GetParam()));
+    const SpecialFileHold held = PutSpecialFile(path, std::get<1>(GetParam()));
     int turns = 0;
     int ships = -1;
     host.SetPollHook([&] {
@@ -209,18 +209,15 @@ TEST_P(SpecialDataTest, IsRefusedAsAMissingFileIs) {
 
 std::string SpecialDataName(
     const ::testing::TestParamInfo<std::tuple<const char*, SpecialFile>>& info) {
-    static const char* const kKinds[] = {"Fifo", "Directory", "ZeroDevice", "NullDevice"};
     const std::string file = std::get<0>(info.param);
     return std::string(file == kShipFile ? "Ship" : "Background") + "As" +
-           kKinds[static_cast<int>(std::get<1>(info.param))];
+           kSpecialFileNames[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SpecialDataTest,
-    ::testing::Combine(::testing::Values(kBackgroundFile, kShipFile),
-                       ::testing::Values(SpecialFile::Fifo, SpecialFile::Directory,
-                                         SpecialFile::ZeroDevice, SpecialFile::NullDevice)),
-    SpecialDataName);
+INSTANTIATE_TEST_SUITE_P(Files, SpecialDataTest,
+                         ::testing::Combine(::testing::Values(kBackgroundFile, kShipFile),
+                                            ::testing::ValuesIn(kSpecialFiles)),
+                         SpecialDataName);
 
 TEST_F(GameTest, WithoutAWindowNothingIsDrawnAndNothingCrashes) {
     host.SetWindowFails(true);
