@@ -1,10 +1,19 @@
 #include "tests/common/Fixtures.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <utility>
+
+#ifdef _WIN32
+#include "host/windows/Wide.h"
+#endif
 
 namespace zenk::testing {
 
@@ -35,6 +44,14 @@ void Fill(IDirectDrawSurface& surface, std::uint8_t value) {
 std::uint8_t PixelAt(const IDirectDrawSurface& surface, std::int32_t x, std::int32_t y) {
     return surface.Bits()[static_cast<std::ptrdiff_t>(y) * surface.Pitch() + x];
 }
+
+#ifdef _WIN32
+std::string MissingFileCause() { return SystemMessage(ERROR_FILE_NOT_FOUND); }
+std::string MissingFolderCause() { return SystemMessage(ERROR_PATH_NOT_FOUND); }
+#else
+std::string MissingFileCause() { return std::strerror(ENOENT); }
+std::string MissingFolderCause() { return std::strerror(ENOENT); }
+#endif
 
 TempDir::TempDir() {
 #ifdef _WIN32

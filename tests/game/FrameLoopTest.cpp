@@ -139,12 +139,15 @@ TEST_F(GameTest, ASmallerBackgroundFillsTheTopLeftAndLeavesTheRestWhite) {
     EXPECT_NE(page.palette[page.At(100, 100)], 0xFFFFFFu);
 }
 
+// How the box names a missing file: by its full path.
+const std::string kMissingText = std::string("Cannot open file ") + kTempRoot;
+
 struct BadFile {
     const char* name;
     const char* file;
     std::vector<std::uint8_t> bytes;  // empty and `missing`: no file at all
     bool missing;
-    const char* textStart;
+    std::string textStart;
     friend void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
 };
 
@@ -173,10 +176,10 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDataTest,
     ::testing::Values(
-        BadFile{"MissingBackground", kBackgroundFile, {}, true, "Cannot open file /"},
+        BadFile{"MissingBackground", kBackgroundFile, {}, true, kMissingText},
         BadFile{"EmptyBackground", kBackgroundFile, {}, false, "JPEG error #"},
         BadFile{"GarbageBackground", kBackgroundFile, {'n', 'o', 'p', 'e'}, false, "JPEG error #"},
-        BadFile{"MissingShip", kShipFile, {}, true, "Cannot open file /"},
+        BadFile{"MissingShip", kShipFile, {}, true, kMissingText},
         BadFile{"ShortShip", kShipFile, {'B', 'M', 0, 0}, false, "Stream read error"},
         BadFile{"NotABitmap", kShipFile, std::vector<std::uint8_t>(64, 'x'), false,
                 "Bitmap image is not valid"}),

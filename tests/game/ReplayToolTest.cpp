@@ -68,10 +68,13 @@ TEST(ReplayKeysFile, OnlyARegularFileWithinTheLimitIsRead) {
     const SpecialFileHold pipe = ServeNamedPipe();
     const std::string fifo = kNamedPipe;
     const std::string device = "NUL";
+    // std::filesystem on Windows finds no file at a pipe's or a device's name.
+    const std::string deviceSays = "no such file";
 #else
     const std::string fifo = dir.File("keys.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string device = "/dev/zero";
+    const std::string deviceSays = "not a regular file";
 #endif
     // Sparse files of NUL bytes: one at the limit is read (and its junk refused), one past it
     // is not read at all.
@@ -84,9 +87,9 @@ TEST(ReplayKeysFile, OnlyARegularFileWithinTheLimitIsRead) {
         std::string path;
         std::string says;
     } cases[] = {
-        {fifo, "cannot read the keys file " + fifo + ": not a regular file"},
+        {fifo, "cannot read the keys file " + fifo + ": " + deviceSays},
         {dir.Path(), "cannot read the keys file " + dir.Path() + ": not a regular file"},
-        {device, "cannot read the keys file " + device + ": not a regular file"},
+        {device, "cannot read the keys file " + device + ": " + deviceSays},
         {"/nonexistent/keys.txt", "cannot read the keys file /nonexistent/keys.txt: no such file"},
         {pastLimit, "the keys file " + pastLimit + " is longer than 33554432 bytes"},
         {atLimit, "the keys file " + atLimit +

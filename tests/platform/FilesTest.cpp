@@ -84,13 +84,8 @@ TEST(WriteFileBytes, WhatCannotBeWrittenNamesThePathAndTheReason) {
     const std::string missing = dir.File("missing/out");
     const std::string folder = dir.File("folder");
     std::filesystem::create_directory(folder);
-#ifdef _WIN32
-    const std::string noFolder = "The system cannot find the path specified";
-#else
-    const std::string noFolder = "No such file or directory";
-#endif
-    for (const auto& [path, reason] :
-         {std::pair{missing, noFolder}, std::pair{folder, std::string("Is a directory")}}) {
+    for (const auto& [path, reason] : {std::pair{missing, MissingFolderCause()},
+                                       std::pair{folder, std::string("Is a directory")}}) {
         try {
             WriteFileBytes(path, {1});
             ADD_FAILURE() << "wrote " << path;
