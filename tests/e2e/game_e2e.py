@@ -319,13 +319,20 @@ def no_picture_case(program):
     # The first missing picture stops the loading, so it is the only one named.
     expected = f"Zenk: Cannot open file {os.path.join(folder, missing[0])}."
     with VirtualDisplay() as display, Game(program, display) as game:
-        if not select.select([game.process.stderr], [], [], 30)[0]:
-            fail(f"with {missing[0]} missing nothing comes on stderr")
-        line = next_error_line(game.process.stderr).rstrip("\n")
-        if line != expected:
-            fail(f"with {missing[0]} missing the error is {line!r}, not {expected!r}")
-        game.check_alive()
+        line = expect_error_line(game, missing[0], expected)
     print(f"e2e: {line}")
+
+
+def expect_error_line(game, missing, expected):
+    """The game's first error line, which must be `expected`, with `missing` missing; the game
+    runs on after it."""
+    if not select.select([game.process.stderr], [], [], 30)[0]:
+        fail(f"with {missing} missing nothing comes on stderr")
+    line = next_error_line(game.process.stderr).rstrip("\n")
+    if line != expected:
+        fail(f"with {missing} missing the error is {line!r}, not {expected!r}")
+    game.check_alive()
+    return line
 
 
 def main():

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The Windows build's Salvek1.exe under 64-bit Wine on a virtual X display of exactly
+640 x 480, with the screenshots and checks of game_e2e.py.
+
+  windows_e2e.py SALVEK1.EXE ship       the picture scrolls down in steps of 5 rows; Right moves
+                                        the ship to the right edge, where it stops; Escape ends
+                                        it with status 0
+  windows_e2e.py SALVEK1.EXE close      a close request (Alt+F4) ends it with status 0
+  windows_e2e.py SALVEK1.EXE nopicture  a missing picture: the error line names it on stderr,
+                                        and the game runs on
+
+WINEPREFIX says which Wine prefix to run in. Exits 77 (skipped) where Xvfb, xwd, xdotool or
+wine is missing."""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import game_e2e
+from game_e2e import (BACKGROUND, OTHER_SPRITES, PICTURES, SHIP, SHIP_START_X,
+                      SHIP_WIDTH, SKIPPED, WIDTH, VirtualDisplay, expect_ship_at, fail,
+                      write_unseen_sprite)
+
+
+class WineGame(game_e2e.Game):
+    """Salvek1.exe under Wine on the given display, errors on stderr (ZENK_NO_MESSAGE_BOX);
+    Wine's own server is left to end with the prefix."""
+
+    def __init__(self, program, display):
+        environment = dict(os.environ, DISPLAY=display.name, WINEDEBUG="-all",
+                           ZENK_NO_MESSAGE_BOX="1")
+        environment.pop("WAYLAND_DISPLAY", None)
+        self.process = subprocess.Popen(["wine", program], env=environment,
+                                        stderr=subprocess.PIPE, text=True)
+        self.display = display
+
+    def window(self):
+        """The game's window, once it shows; the pointer put on it, since a bare Xvfb gives
+        the keyboard to whatever lies under the pointer."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            self.check_alive()
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Zenk"],
+                                   env=dict(os.environ, DISPLAY=self.display.name),
+                                   stdout=subprocess.PIPE, text=True, check=False).stdout.split()
+            if found:
+                self.display.run("xdotool", "mousemove", str(WIDTH // 2), "240")
+                return found[0]
+            time.sleep(0.2)
+        fail("no window of the game's shows")
+
+
+@contextlib.contextmanager
+def game_folder(program, missing=()):
+    """A copy of the game's folder (the exe and its pictures) in which the sprites besides the
+    ship draw nothing, less the `missing` pictures."""
+    source = os.path.dirname(os.path.realpath(program))
+    with tempfile.TemporaryDirectory() as folder:
+        for name in (os.path.basename(program), BACKGROUND, SHIP):
+            if name not in missing:
+                shutil.copy2(os.path.join(source, name), folder)
+        for name in OTHER_SPRITES:
+            if name not in missing:
+                write_unseen_sprite(os.path.join(folder, name))
+        yield os.path.join(folder, os.path.basename(program))
+
+
+def ship_case(program):
+    with game_folder(program) as exe, VirtualDisplay() as display, WineGame(exe, display) as game:
+        game.window()
+        _, _, shift, matching = game.scrolled_pair()
+        game_e2e.check_scroll(shift, matching)
+        expect_ship_at(game, SHIP_START_X, "at the start")
+        display.run("xdotool", "keydown", "Right")
+        time.sleep(3)
+        display.run("xdotool", "keyup", "Right")
+        game.check_alive()
+        left, right = expect_ship_at(game, WIDTH - SHIP_WIDTH, "after Right")
+        display.run("xdotool", "key", "Escape")
+        game.expect_exit("Escape")
+    print(f"windows e2e: scrolled {shift} rows; the ship went right and stopped at columns "
+          f"{left}..{right}; Escape ended it")
+
+
+def close_case(program):
+    with game_folder(program) as exe, VirtualDisplay() as display, WineGame(exe, display) as game:
+        game.window()
+        game.first_picture()
+        # Windows' own close request: Alt+F4 becomes WM_CLOSE in the window's default handling.
+        display.run("xdotool", "key", "alt+F4")
+        game.expect_exit("Alt+F4")
+    print("windows e2e: Alt+F4 ended the game with status 0")
+
+
+def no_picture_case(program):
+    missing = PICTURES[0]
+    with game_folder(program, missing=(missing,)) as exe, VirtualDisplay() as display, \
+            WineGame(exe, display) as game:
+        # The game names its pictures by its own path, as Windows spells it.
+        folder = subprocess.run(["winepath", "-w", os.path.dirname(exe)], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True, check=True).stdout.strip()
+        expected = f"Zenk: Cannot open file {folder}\\{missing}."
+        line = game_e2e.expect_error_line(game, missing, expected)
+    print(f"windows e2e: {line}")
+
+
+def main():
+    program, case = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in ("Xvfb", "xwd", "xdotool", "wine") if shutil.which(tool) is None]
+    if missing:
+        print(f"windows e2e: skipped, {', '.join(missing)} missing")
+        sys.exit(SKIPPED)
+    {"ship": ship_case, "close": close_case, "nopicture": no_picture_case}[case](program)
+
+
+if __name__ == "__main__":
+    main()
