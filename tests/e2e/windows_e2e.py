@@ -9,7 +9,8 @@
   windows_e2e.py SALVEK1.EXE nopicture  a missing picture: the error line names it on stderr,
                                         and the game runs on
 
-WINEPREFIX says which Wine prefix to run in. Exits 77 (skipped) where Xvfb, xwd, xdotool or
+WINEPREFIX says which Wine prefix to run in; by default the one that scripts/windows deps makes
+in build-windows/. Exits 77 (skipped) where Xvfb, xwd, xdotool or
 wine is missing."""
 
 import contextlib
@@ -24,6 +25,9 @@ import game_e2e
 from game_e2e import (BACKGROUND, OTHER_SPRITES, PICTURES, SHIP, SHIP_START_X,
                       SHIP_WIDTH, SKIPPED, WIDTH, VirtualDisplay, expect_ship_at, fail,
                       write_unseen_sprite)
+
+PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build-windows",
+                      "wine")
 
 
 class WineGame(game_e2e.Game):
@@ -110,6 +114,7 @@ def no_picture_case(program):
 
 def main():
     program, case = sys.argv[1], sys.argv[2]
+    os.environ.setdefault("WINEPREFIX", os.path.normpath(PREFIX))
     missing = [tool for tool in ("Xvfb", "xwd", "xdotool", "wine") if shutil.which(tool) is None]
     if missing:
         print(f"windows e2e: skipped, {', '.join(missing)} missing")
