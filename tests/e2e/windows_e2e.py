@@ -104,9 +104,10 @@ def no_picture_case(program):
     missing = PICTURES[0]
     with game_folder(program, missing=(missing,)) as exe, VirtualDisplay() as display, \
             WineGame(exe, display) as game:
-        # The game names its pictures by its own path, as Windows spells it.
-        folder = subprocess.run(["winepath", "-w", os.path.dirname(exe)], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, text=True, check=True).stdout.strip()
+        # The game names its pictures by its own path as Windows spells it: a Wine prefix maps
+        # the Unix root to drive Z:. (winepath would say so too, but as a Wine process without
+        # the display it could start the desktop without one.)
+        folder = "Z:" + os.path.dirname(exe).replace("/", "\\")
         expected = f"Zenk: Cannot open file {folder}\\{missing}."
         line = game_e2e.expect_error_line(game, missing, expected)
     print(f"windows e2e: {line}")
@@ -119,6 +120,10 @@ def main():
     if missing:
         print(f"windows e2e: skipped, {', '.join(missing)} missing")
         sys.exit(SKIPPED)
+    # The prefix's desktop takes the display of the program that starts it: one started by a
+    # program without one (a unit test) would leave every window uncreated, so the prefix's
+    # server is let end first, and the cases run alone.
+    subprocess.run(["wineserver", "-w"], check=True)
     {"ship": ship_case, "close": close_case, "nopicture": no_picture_case}[case](program)
 
 
