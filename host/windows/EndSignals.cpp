@@ -32,13 +32,11 @@ std::atomic<long long> gGraceMilliseconds{0};
 // Set once the clean shutdown stops listening, for the handlers that wait for it.
 HANDLE gStopped = nullptr;
 
-// The first request's number; true where the watcher takes it, false where the process ends.
-bool Request(int signo) {
+// Records the first request's number; before Listen and after StopListening the process ends.
+void Record(int signo) {
     int none = 0;
     gReceived.compare_exchange_strong(none, signo);
     if (!gListening.load()) std::_Exit(128 + signo);
-    if (const HANDLE wake = gWake.load()) SetEvent(wake);
-    return true;
 }
 
 // Until the shutdown has stopped listening, at most two grace periods: one for the loop to hear
@@ -49,36 +47,14 @@ void AwaitShutdown() {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    Request(interrupt ? SIGINT : SIGTERM);
+    Record(interrupt ? SIGINT : SIGTERM);
+    if (const HANDLE wake = gWake.load()) SetEvent(wake);
     // A console being closed, or its user logging off, ends the process once this returns.
     if (!interrupt) AwaitShutdown();
     return TRUE;
 }
 
-LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_QUERYENDSESSION) return TRUE;
-    if (message == WM_ENDSESSION) {
-        if (w != FALSE) {
-            Request(SIGTERM);
-            AwaitShutdown();
-        }
-        return 0;
-    }
-    return DefWindowProcW(window, message, w, l);
-}
-
 constexpr wchar_t kSessionClass[] = L"ZenkEndSignals";
-
-// The hidden window that hears the end of the session; top-level, as only those are told.
-HWND MakeSessionWindow() {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = OnSessionMessage;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kSessionClass;
-    RegisterClassW(&windowClass);
-    return CreateWindowExW(0, kSessionClass, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                           windowClass.hInstance, nullptr);
-}
 
 }  // namespace
 
@@ -128,6 +104,33 @@ private:
                 DispatchMessageW(&message);
         }
         if (window != nullptr) DestroyWindow(window);
+    }
+
+    // The hidden window that hears the end of the session; top-level, as only those are told.
+    HWND MakeSessionWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = OnSessionMessage;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kSessionClass;
+        RegisterClassW(&windowClass);
+        const HWND window = CreateWindowExW(0, kSessionClass, L"", WS_OVERLAPPED, 0, 0, 0, 0,
+                                            nullptr, nullptr, windowClass.hInstance, nullptr);
+        if (window != nullptr)
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return window;
+    }
+
+    // The session ends once WM_ENDSESSION is answered, so the answer waits for the shutdown; it
+    // comes on this thread, which hears it at once.
+    static LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_QUERYENDSESSION) return TRUE;
+        if (message != WM_ENDSESSION) return DefWindowProcW(window, message, w, l);
+        if (w != FALSE) {
+            Record(SIGTERM);
+            reinterpret_cast<Watcher*>(GetWindowLongPtrW(window, GWLP_USERDATA))->Answer();
+            AwaitShutdown();
+        }
+        return 0;
     }
 
     // What the loop heard before this request (a window's close, an earlier request) is no
@@ -190,10 +193,12 @@ EndSignals::~EndSignals() {
     CloseHandle(std::exchange(gStopped, nullptr));
 }
 
+// The handlers that wait for the shutdown (the session's on the watcher's thread) are let go
+// before the watcher is joined.
 void EndSignals::StopListening() {
     gListening = false;
-    watcher_.reset();
     SetEvent(gStopped);
+    watcher_.reset();
 }
 
 void EndSignals::Listen(Listener listener, std::chrono::milliseconds grace) {

@@ -8,6 +8,8 @@
   windows_e2e.py SALVEK1.EXE close      a close request (Alt+F4) ends it with status 0
   windows_e2e.py SALVEK1.EXE nopicture  a missing picture: the error line names it on stderr,
                                         and the game runs on
+  windows_e2e.py HOST_TESTS.EXE session_end  the host's tests of the session's end, whose window
+                                        Wine makes only on a display
 
 WINEPREFIX says which Wine prefix to run in; by default the one that scripts/windows deps makes
 in build-windows/. Exits 77 (skipped) where Xvfb, xwd, xdotool or
@@ -113,6 +115,17 @@ def no_picture_case(program):
     print(f"windows e2e: {line}")
 
 
+def session_end_case(tests):
+    with VirtualDisplay() as display:
+        result = subprocess.run(["wine", tests, "--gtest_brief=1", "--gtest_filter=SessionEnd*"],
+                                env=dict(os.environ, DISPLAY=display.name, WINEDEBUG="-all"),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                timeout=60, check=False)
+    if result.returncode != 0 or "PASSED" not in result.stdout:
+        fail(f"the session's end: status {result.returncode}\n{result.stdout}")
+    print("windows e2e: the session's end was heard, and unheard it gave the display back")
+
+
 def main():
     program, case = sys.argv[1], sys.argv[2]
     os.environ.setdefault("WINEPREFIX", os.path.normpath(PREFIX))
@@ -124,7 +137,9 @@ def main():
     # program without one (a unit test) would leave every window uncreated, so the prefix's
     # server is let end first, and the cases run alone.
     subprocess.run(["wineserver", "-w"], check=True)
-    {"ship": ship_case, "close": close_case, "nopicture": no_picture_case}[case](program)
+    cases = {"ship": ship_case, "close": close_case, "nopicture": no_picture_case,
+             "session_end": session_end_case}
+    cases[case](program)
 
 
 if __name__ == "__main__":
