@@ -1,6 +1,7 @@
 // Files through the wide Win32 calls, so that any path the user has opens. A handle is shared
 // for reading, writing and deleting, so that the game holding a picture keeps no one from
-// replacing it.
+// reading, changing or deleting it; replacing it waits until the game lets go, since Windows
+// keeps a file's name while it is open.
 #include "host/os/Files.h"
 
 #include <windows.h>
