@@ -50,6 +50,13 @@ std::unique_ptr<T[]> UnsetArray(std::size_t count) {
 #endif
 }
 
+#if defined(__MINGW64__)
+// mingw-w64's setjmp records its frame, so that longjmp unwinds through Windows' exception
+// machinery, which runs the handlers of the C++ frames it crosses; the jump here must only jump.
+#undef setjmp
+#define setjmp(buffer) _setjmp((buffer), nullptr)
+#endif
+
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
 // the setjmp in Decompressor::Run. Only libjpeg's frames and bodies without destructors lie
 // in between, so the jump skips nothing that needs cleaning up.

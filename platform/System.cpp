@@ -30,7 +30,12 @@ bool QueryPerformanceCounter(std::int64_t* count) {
 std::string ParamStr(int index) { return index == 0 ? Host::Current().ExecutablePath() : ""; }
 
 std::string ExtractFilePath(const std::string& fileName) {
+#ifdef _WIN32
+    // Windows takes either slash, and a drive's colon ends its folder part too ("C:Salvek1").
+    const auto slash = fileName.find_last_of("\\/:");
+#else
     const auto slash = fileName.rfind('/');
+#endif
     return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
 }
 

@@ -34,7 +34,8 @@ bool QueryPerformanceCounter(std::int64_t* count);
 // index gives an empty string.
 [[nodiscard]] std::string ParamStr(int index);
 
-// The path up to and including its last '/'; empty when there is none.
+// The path up to and including its last '/' (on Windows also '\\' or ':'); empty when there is
+// none.
 [[nodiscard]] std::string ExtractFilePath(const std::string& fileName);
 
 }  // namespace zenk

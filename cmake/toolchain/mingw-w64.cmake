@@ -28,3 +28,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Executables need no DLL of the toolchain's: -static links libgcc, libstdc++ and winpthread in
 # (Windows' own DLLs are still linked through their import libraries).
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# The build's own programs (the icon's drawing, the tests) run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine)

@@ -21,8 +21,9 @@ namespace zenk {
 void QuietDisplayLibrary();
 
 // Waits up to `timeout` for the server's connection `socket` to have something to read; zero
-// only asks. False where the wait stayed quiet; true where something came, or where the wait
-// itself failed, so that the caller looks either way.
+// only asks. Only X has such a socket; where there is none (Windows) nothing has one to ask of.
+// False where the wait stayed quiet; true where something came, or where the wait itself failed, so
+// that the caller looks either way.
 [[nodiscard]] bool SocketSpeaks(int socket, std::chrono::nanoseconds timeout);
 
 }  // namespace zenk

@@ -89,7 +89,7 @@ bool IsCloseKey(const SDL_KeyboardEvent& key) {
 }
 
 // The X connection's socket, in SDL's window information only where SDL has X.
-void EventPump::Follow(SDL_Window* window) {
+void EventPump::Follow([[maybe_unused]] SDL_Window* window) {
     socket_ = -1;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo system{};

@@ -19,6 +19,9 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+#ifdef __GLIBC__
+// glibc lets a program replace malloc and still reach its own, so the C libraries' allocations
+// (libjpeg's) count too.
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -40,13 +43,26 @@ void* realloc(void* pointer, std::size_t size) {
 void free(void* pointer) { __libc_free(pointer); }
 }
 
+namespace {
+void* RawAllocate(std::size_t size) { return __libc_malloc(size); }
+void RawFree(void* pointer) { __libc_free(pointer); }
+}  // namespace
+#else
+// Elsewhere the C library's malloc cannot be replaced in a static program: C++'s allocations
+// alone are counted.
+namespace {
+void* RawAllocate(std::size_t size) { return std::malloc(size); }
+void RawFree(void* pointer) { std::free(pointer); }
+}  // namespace
+#endif
+
 void* operator new(std::size_t size) {
     ++allocations;
-    if (void* p = __libc_malloc(size == 0 ? 1 : size)) return p;
+    if (void* p = RawAllocate(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* pointer) noexcept { __libc_free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { __libc_free(pointer); }
+void operator delete(void* pointer) noexcept { RawFree(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { RawFree(pointer); }
 
 namespace zenk::testing {
 namespace {

@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: Zlib
 #include "tests/common/Fixtures.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <utility>
+
+#ifdef _WIN32
+#include "host/windows/Wide.h"
+#endif
 
 namespace zenk::testing {
 
@@ -36,10 +46,32 @@ std::uint8_t PixelAt(const IDirectDrawSurface& surface, std::int32_t x, std::int
     return surface.Bits()[static_cast<std::ptrdiff_t>(y) * surface.Pitch() + x];
 }
 
+#ifdef _WIN32
+std::string MissingFileCause() { return SystemMessage(ERROR_FILE_NOT_FOUND); }
+std::string MissingFolderCause() { return SystemMessage(ERROR_PATH_NOT_FOUND); }
+#else
+std::string MissingFileCause() { return std::strerror(ENOENT); }
+std::string MissingFolderCause() { return std::strerror(ENOENT); }
+#endif
+
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a folder that another run made first is simply not ours, so try the next name.
+    // The path is kept with '/' throughout, as the tests join names onto it.
+    std::random_device seed;
+    for (;;) {
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("zenk-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(folder)) {
+            path_ = folder.generic_string();
+            return;
+        }
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "zenk-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

@@ -42,6 +42,16 @@ void Fill(IDirectDrawSurface& surface, std::uint8_t value);
 [[nodiscard]] std::uint8_t PixelAt(const IDirectDrawSurface& surface, std::int32_t x,
                                    std::int32_t y);
 
+// The system's words for a path that names no file, and for one whose folder is not there.
+[[nodiscard]] std::string MissingFileCause();
+[[nodiscard]] std::string MissingFolderCause();
+// The start of an absolute path in the test's temporary directory.
+#ifdef _WIN32
+inline constexpr char kTempRoot[] = "C:/";
+#else
+inline constexpr char kTempRoot[] = "/";
+#endif
+
 // A fresh folder under the test's temporary directory, removed with the object.
 class TempDir {
 public:

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Zlib
 #include "tests/common/GameFiles.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <stdexcept>
@@ -55,22 +59,55 @@ void WriteGameFiles(const std::string& folder) {
     }
 }
 
-void PutSpecialFile(const std::string& path, SpecialFile kind) {
+#ifdef _WIN32
+SpecialFileHold::~SpecialFileHold() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+SpecialFileHold PutSpecialFile(const std::string& path, SpecialFile kind) {
+    std::filesystem::remove(path);
+    switch (kind) {
+        case SpecialFile::Directory:
+            std::filesystem::create_directory(path);
+            return {};
+        case SpecialFile::LockedFile: {
+            WriteFileBytes(path, {'B', 'M'});
+            const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot lock " + path);
+            return SpecialFileHold(reinterpret_cast<std::intptr_t>(file));
+        }
+    }
+    return {};
+}
+
+SpecialFileHold ServeNamedPipe() {
+    const HANDLE pipe =
+        CreateNamedPipeA(kNamedPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot serve a pipe");
+    return SpecialFileHold(reinterpret_cast<std::intptr_t>(pipe));
+}
+#else
+SpecialFileHold::~SpecialFileHold() = default;
+
+SpecialFileHold PutSpecialFile(const std::string& path, SpecialFile kind) {
     std::filesystem::remove(path);
     switch (kind) {
         case SpecialFile::Fifo:
             if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + path);
-            return;
+            break;
         case SpecialFile::Directory:
             std::filesystem::create_directory(path);
-            return;
+            break;
         case SpecialFile::ZeroDevice:
             std::filesystem::create_symlink("/dev/zero", path);
-            return;
+            break;
         case SpecialFile::NullDevice:
             std::filesystem::create_symlink("/dev/null", path);
-            return;
+            break;
     }
+    return {};
 }
+#endif
 
 }  // namespace zenk::testing

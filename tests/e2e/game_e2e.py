@@ -14,6 +14,7 @@ Exits 77 (skipped) where Xvfb, xwd or xdotool is missing."""
 
 import contextlib
 import os
+import re
 import select
 import shutil
 import signal
@@ -314,16 +315,23 @@ def no_picture_case(program):
     if not missing:
         fail(f"no picture is missing from {folder}")
     # The first missing picture stops the loading, so it is the only one named.
-    path = os.path.join(folder, missing[0])
-    expected = f"Zenk: Cannot open file {path}. (No such file or directory)"
+    expected = f"Zenk: Cannot open file {os.path.join(folder, missing[0])}."
     with VirtualDisplay() as display, Game(program, display) as game:
-        if not select.select([game.process.stderr], [], [], 30)[0]:
-            fail(f"with {missing[0]} missing nothing comes on stderr")
-        line = game.process.stderr.readline().rstrip("\n")
-        if line != expected:
-            fail(f"with {missing[0]} missing the error is {line!r}, not {expected!r}")
-        game.expect_exit(f"{missing[0]} missing", 1)
+        line = expect_error_line(game, missing[0], expected, "No such file or directory")
     print(f"e2e: {line}")
+
+
+def expect_error_line(game, missing, expected, cause=None):
+    """The game's first error line, with `missing` missing: `expected`, then the cause in
+    brackets (`cause`, or any where the system's words vary); the game then ends with 1."""
+    if not select.select([game.process.stderr], [], [], 30)[0]:
+        fail(f"with {missing} missing nothing comes on stderr")
+    line = game.process.stderr.readline().rstrip("\n")
+    said = re.escape(expected) + (r" \(" + re.escape(cause) + r"\)" if cause else r" \(.+\)")
+    if not re.fullmatch(said, line):
+        fail(f"with {missing} missing the error is {line!r}, not {expected!r} and its cause")
+    game.expect_exit(f"{missing} missing", 1)
+    return line
 
 
 def main():

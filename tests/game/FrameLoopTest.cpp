@@ -140,13 +140,16 @@ TEST_F(GameTest, ASmallerBackgroundFillsTheTopLeftAndLeavesTheRestWhite) {
     EXPECT_NE(page.palette[page.At(100, 100)], 0xFFFFFFu);
 }
 
+// How the box names a missing file: by its full path.
+const std::string kMissingText = std::string("Cannot open file ") + kTempRoot;
+
 struct BadFile {
     const char* name;
     const char* file;
     std::vector<std::uint8_t> bytes;  // empty and `missing`: no file at all
     bool missing;
-    const char* textStart;
-    const char* cause;  // what the host hears besides the box
+    std::string textStart;
+    const char* cause;  // what the host hears besides the box; nullptr: the system's own words
     friend void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
 };
 
@@ -168,7 +171,11 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
     EXPECT_EQ(host.ErrorBoxes()[0].caption, "Zenk");
     EXPECT_EQ(host.ErrorBoxes()[0].text.rfind(bad.textStart, 0), 0u) << host.ErrorBoxes()[0].text;
     EXPECT_EQ(host.ErrorBoxes()[0].text.back(), '.');
-    EXPECT_EQ(host.ErrorBoxes()[0].cause, bad.cause);
+    if (bad.cause != nullptr) {
+        EXPECT_EQ(host.ErrorBoxes()[0].cause, bad.cause);
+    } else {
+        EXPECT_FALSE(host.ErrorBoxes()[0].cause.empty());
+    }
     EXPECT_EQ(host.Presents(), 0);
     EXPECT_FALSE(host.FullScreen());
 }
@@ -176,12 +183,7 @@ TEST_P(BadDataTest, ShowsOneErrorBoxAndNeverMakesAFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadDataTest,
     ::testing::Values(
-        BadFile{"MissingBackground",
-                kBackgroundFile,
-                {},
-                true,
-                "Cannot open file /",
-                "No such file or directory"},
+        BadFile{"MissingBackground", kBackgroundFile, {}, true, kMissingText, nullptr},
         BadFile{"EmptyBackground", kBackgroundFile, {}, false, "JPEG error #", "Empty input file"},
         BadFile{"GarbageBackground",
                 kBackgroundFile,
@@ -189,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 "JPEG error #",
                 "Not a JPEG file: starts with 0x6e 0x6f"},
-        BadFile{
-            "MissingShip", kShipFile, {}, true, "Cannot open file /", "No such file or directory"},
+        BadFile{"MissingShip", kShipFile, {}, true, kMissingText, nullptr},
         BadFile{"ShortShip",
                 kShipFile,
                 {'B', 'M', 0, 0},
@@ -210,7 +211,7 @@ class SpecialDataTest : public GameTest,
 
 TEST_P(SpecialDataTest, IsRefusedAsAMissingFileIs) {
     const std::string path = dir.File(std::get<0>(GetParam()));
-    PutSpecialFile(path, std::get<1>(GetParam()));
+    const SpecialFileHold held = PutSpecialFile(path, std::get<1>(GetParam()));
     int turns = 0;
     int ships = -1;
     host.SetPollHook([&] {
@@ -228,18 +229,15 @@ TEST_P(SpecialDataTest, IsRefusedAsAMissingFileIs) {
 
 std::string SpecialDataName(
     const ::testing::TestParamInfo<std::tuple<const char*, SpecialFile>>& info) {
-    static const char* const kKinds[] = {"Fifo", "Directory", "ZeroDevice", "NullDevice"};
     const std::string file = std::get<0>(info.param);
     return std::string(file == kShipFile ? "Ship" : "Background") + "As" +
-           kKinds[static_cast<int>(std::get<1>(info.param))];
+           kSpecialFileNames[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SpecialDataTest,
-    ::testing::Combine(::testing::Values(kBackgroundFile, kShipFile),
-                       ::testing::Values(SpecialFile::Fifo, SpecialFile::Directory,
-                                         SpecialFile::ZeroDevice, SpecialFile::NullDevice)),
-    SpecialDataName);
+INSTANTIATE_TEST_SUITE_P(Files, SpecialDataTest,
+                         ::testing::Combine(::testing::Values(kBackgroundFile, kShipFile),
+                                            ::testing::ValuesIn(kSpecialFiles)),
+                         SpecialDataName);
 
 TEST_F(GameTest, WithoutAWindowNothingIsDrawnAndNothingCrashes) {
     host.SetWindowFails(true);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // The replay tool's own edges: its arguments, the keys file, and writes that fail.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -81,8 +83,18 @@ TEST(ReplayArguments, HelpIsARequestNotAnOptionWantingAValue) {
 // refused by name, at once: the FIFO has no writer and /dev/zero has no end.
 TEST(ReplayKeysFile, OnlyARegularFileWithinTheLimitIsRead) {
     TempDir dir;
+#ifdef _WIN32
+    const SpecialFileHold pipe = ServeNamedPipe();
+    const std::string fifo = kNamedPipe;
+    const std::string device = "NUL";
+    // std::filesystem on Windows finds no file at a pipe's or a device's name.
+    const std::string deviceSays = "no such file";
+#else
     const std::string fifo = dir.File("keys.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = "/dev/zero";
+    const std::string deviceSays = "not a regular file";
+#endif
     // Sparse files of NUL bytes: one at the limit is read (and its junk refused), one past it
     // is not read at all.
     const std::string atLimit = dir.File("at-limit"), pastLimit = dir.File("past-limit");
@@ -94,9 +106,9 @@ TEST(ReplayKeysFile, OnlyARegularFileWithinTheLimitIsRead) {
         std::string path;
         std::string says;
     } cases[] = {
-        {fifo, "cannot read the keys file " + fifo + ": not a regular file"},
+        {fifo, "cannot read the keys file " + fifo + ": " + deviceSays},
         {dir.Path(), "cannot read the keys file " + dir.Path() + ": not a regular file"},
-        {"/dev/zero", "cannot read the keys file /dev/zero: not a regular file"},
+        {device, "cannot read the keys file " + device + ": " + deviceSays},
         {"/nonexistent/keys.txt", "cannot read the keys file /nonexistent/keys.txt: no such file"},
         {pastLimit, "the keys file " + pastLimit + " is longer than 33554432 bytes"},
         {atLimit, "the keys file " + atLimit +

@@ -2,7 +2,9 @@
 // Reading a data file whole: sizes, the limit, and what is not a file to read; writing one
 // whole or not at all.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "tests/common/Fixtures.h"
+#include "tests/common/GameFiles.h"
 
 namespace zenk::testing {
 namespace {
@@ -28,18 +31,30 @@ TEST(ReadFileBytes, ReadsTheFileUpToTheLimit) {
     EXPECT_TRUE(ReadFileBytes(dir.File("empty"), 1 << 20).empty());
 }
 
+#ifndef _WIN32
 TEST(ReadFileBytes, AFileThatSaysItIsEmptyIsReadToItsEnd) {
     // The kernel reports its own files as 0 bytes long.
     EXPECT_FALSE(ReadFileBytes("/proc/self/status", 1 << 20).empty());
 }
+#endif
 
 TEST(ReadFileBytes, WhatIsNotARegularFileIsACannotOpenError) {
     TempDir dir;
+#ifdef _WIN32
+    // A pipe's reader would be its client; the devices' names hold in every folder.
+    const SpecialFileHold pipe = ServeNamedPipe();
+    const std::string locked = dir.File("locked.bmp");
+    const SpecialFileHold lock = PutSpecialFile(locked, SpecialFile::LockedFile);
+    const std::vector<std::string> paths = {
+        dir.File("missing.bmp"), dir.Path(), kNamedPipe, "NUL", "CON", dir.File("nul"), locked};
+#else
     const std::string fifo = dir.File("fifo.bmp");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A FIFO without a writer would block a plain open for ever.
-    for (const std::string& path : {dir.File("missing.bmp"), dir.Path(), fifo,
-                                    std::string("/dev/zero"), std::string("/dev/null")}) {
+    const std::vector<std::string> paths = {dir.File("missing.bmp"), dir.Path(), fifo, "/dev/zero",
+                                            "/dev/null"};
+#endif
+    for (const std::string& path : paths) {
         try {
             (void)ReadFileBytes(path, 1 << 20);
             ADD_FAILURE() << "read " << path;
@@ -70,7 +85,7 @@ TEST(WriteFileBytes, WhatCannotBeWrittenNamesThePathAndTheReason) {
     const std::string missing = dir.File("missing/out");
     const std::string folder = dir.File("folder");
     std::filesystem::create_directory(folder);
-    for (const auto& [path, reason] : {std::pair{missing, std::string("No such file or directory")},
+    for (const auto& [path, reason] : {std::pair{missing, MissingFolderCause()},
                                        std::pair{folder, std::string("Is a directory")}}) {
         try {
             WriteFileBytes(path, {1});

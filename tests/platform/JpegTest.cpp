@@ -537,11 +537,13 @@ TEST_F(JpegTest, ErrorsCarryTheirCause) {
         {"empty", Write("empty.jpg", {}), "JPEG error #" + std::to_string(JERR_INPUT_EMPTY),
          "Empty input file", true},
         {"missing", dir.File("missing.jpg"), "Cannot open file " + dir.File("missing.jpg"),
-         std::strerror(ENOENT)},
+         MissingFileCause()},
         {"a folder", folder, "Cannot open file " + folder, std::strerror(EISDIR)},
+#ifndef _WIN32
         // A regular file to the system whose reads fail.
         {"unreadable", "/proc/self/mem", "JPEG error #" + std::to_string(JERR_FILE_READ),
          std::strerror(EIO)},
+#endif
     };
     for (const auto& c : cases) {
         TJPEGImage jpeg;

@@ -56,7 +56,14 @@ TEST_F(SystemTest, ProgramFolderComesFromTheExecutablePath) {
         {"/Salvek1", "/"},
         {"Salvek1", ""},
         {"/a/b/", "/a/b/"},
+#ifdef _WIN32
+        // Either slash ends a folder, and so does a drive's colon.
+        {"C:\\Games\\Zenk\\Salvek1.exe", "C:\\Games\\Zenk\\"},
+        {"C:/Games\\Zenk/Salvek1.exe", "C:/Games\\Zenk/"},
+        {"C:Salvek1.exe", "C:"},
+#else
         {"/c:/odd:name", "/c:/"},  // a colon is an ordinary character here
+#endif
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;

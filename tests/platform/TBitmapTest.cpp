@@ -79,7 +79,7 @@ TEST_F(TBitmapTest, FailedLoadsCarryTheirMessageAndLeaveTheBitmapAsItWas) {
         std::string message;
         std::string cause;
     } cases[] = {
-        {missing, "Cannot open file " + missing, "No such file or directory"},
+        {missing, "Cannot open file " + missing, MissingFileCause()},
         {dir.Path(), "Cannot open file " + dir.Path(), "Is a directory"},
         {Write("short.bmp", {'B', 'M', 0, 0}), "Stream read error",
          "The file holds 4 bytes; its file header needs 14"},

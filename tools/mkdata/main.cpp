@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // mkdata OUTDIR: draws the game's pictures and writes each into OUTDIR by its listed name.
 // mkdata --icon SIZE FILE: writes the game's SIZE x SIZE icon to FILE, a PNG.
+// mkdata --ico FILE: writes the game's icon for Windows to FILE, at the sizes Windows shows.
 
 #include <charconv>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/Files.h"
 #include "tools/mkdata/Scenes.h"
 #include "tools/pictures/BmpWriter.h"
+#include "tools/pictures/IcoWriter.h"
 #include "tools/pictures/JpegWriter.h"
 #include "tools/pictures/PngWriter.h"
 
@@ -40,22 +42,36 @@ void SavePictures(const std::string& dir) {
     Save(dir + "/" + kShipFile, pictures::EncodeBmp24(mkdata::RenderShip()));
 }
 
-void SaveIcon(const std::string& size, const std::string& file) {
+std::vector<std::uint8_t> IconPng(int size) {
     using namespace zenk;
-    Save(file, pictures::EncodePng(mkdata::RenderIcon(Size(size)), {.blackIsTransparent = true}));
+    return pictures::EncodePng(mkdata::RenderIcon(size), {.blackIsTransparent = true});
+}
+
+void SaveIcon(const std::string& size, const std::string& file) { Save(file, IconPng(Size(size))); }
+
+// Windows scales the nearest down for the small sizes; the ship is drawn at whole multiples of
+// its own size only.
+void SaveIco(const std::string& file) {
+    std::vector<zenk::pictures::IcoImage> images;
+    for (const int size : {64, 128, 256}) images.push_back({size, IconPng(size)});
+    Save(file, zenk::pictures::EncodeIco(images));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool icon = argc == 4 && std::string(argv[1]) == "--icon";
-    if (argc != 2 && !icon) {
-        std::fprintf(stderr, "usage: mkdata OUTDIR | mkdata --icon SIZE FILE\n");
+    const bool ico = argc == 3 && std::string(argv[1]) == "--ico";
+    if (argc != 2 && !icon && !ico) {
+        std::fprintf(stderr,
+                     "usage: mkdata OUTDIR | mkdata --icon SIZE FILE | mkdata --ico FILE\n");
         return 2;
     }
     try {
         if (icon)
             SaveIcon(argv[2], argv[3]);
+        else if (ico)
+            SaveIco(argv[2]);
         else
             SavePictures(argv[1]);
     } catch (const std::exception& e) {

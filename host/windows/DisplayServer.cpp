@@ -1,0 +1,12 @@
+// Windows draws its windows itself: there is no display server to reach, nor a connection of
+// one to wait on.
+#include "host/os/DisplayServer.h"
+
+namespace zenk {
+
+std::string UnreachableDisplay(const std::string&) { return ""; }
+
+// No caller has such a socket here; saying "something came" makes one look at its queue.
+bool SocketSpeaks(int, std::chrono::nanoseconds) { return true; }
+
+}  // namespace zenk
