@@ -9,4 +9,7 @@ std::string UnreachableDisplay(const std::string&) { return ""; }
 // No caller has such a socket here; saying "something came" makes one look at its queue.
 bool SocketSpeaks(int, std::chrono::nanoseconds) { return true; }
 
+// No display library of Windows prints on stderr.
+void QuietDisplayLibrary() {}
+
 }  // namespace zenk

@@ -3,7 +3,10 @@
 #include "host/os/Program.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
+#include <memory>
 #include <string_view>
 
 #include "host/windows/Wide.h"
@@ -53,5 +56,21 @@ const char* ProgramName() {
     }();
     return name.c_str();
 }
+
+// The first word of the command line, as the caller wrote it.
+const char* ProgramCommand() {
+    static const std::string command = [] {
+        int count = 0;
+        const std::unique_ptr<LPWSTR, decltype(&LocalFree)> words(
+            CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+        return words != nullptr && count > 0 ? Narrowed(words.get()[0])
+                                             : std::string(ProgramName());
+    }();
+    return command.c_str();
+}
+
+// A program started without a standard stream has none to mistake a file for: Windows gives
+// every file a handle of its own, never one of the standard streams' numbers.
+void OpenStandardStreams() {}
 
 }  // namespace zenk

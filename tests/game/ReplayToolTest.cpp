@@ -215,8 +215,12 @@ TEST_F(ReplayRun, TellsTheFirstErrorBoxAndStillReportsIt) {
     EXPECT_EQ(Run({}), std::nullopt);
     std::filesystem::remove(dir.File(kShipFile));
     const std::string says = "Cannot open file " + dir.File(kShipFile) + ".";
-    // The cause goes with what the tool tells; the frame lines keep the box's own text.
-    EXPECT_EQ(Run({}), "Zenk: " + says + " (No such file or directory)");
+    // The cause, in the system's own words, goes with what the tool tells; the frame lines keep
+    // the box's own text.
+    const std::optional<std::string> told = Run({});
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->rfind("Zenk: " + says + " (", 0), 0u) << *told;
+    EXPECT_EQ(told->back(), ')') << *told;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "error Zenk " + says);
 }
