@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Preloaded into a program that whole_program.py measures (LD_PRELOAD), it counts the frames
 // the program shows and stamps the first, with no system call per frame: SDL_UpdateWindowSurface
 // and SDL_RenderPresent are wrapped to write into the file that FIRST_FRAME_SHIM_FILE names,

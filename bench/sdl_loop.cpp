@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The game's job as a plain SDL2 program, the peer that whole_program.py measures the game
 // against from outside: a 640 x 480 window, the same two pictures (the JPEG through SDL_image,
 // the ship through SDL_LoadBMP, each mapped once onto an 8-bit surface in the display's palette

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "game/Options.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The desktop game's command line: what the player asks of it (play, or the help or version
 // text) and how it is to be shown. Parsing is pure: the program prints and exits.

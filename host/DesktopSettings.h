@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // How a desktop host shows the game, as the player chose it on the command line (game/Options.h);
 // the defaults are the game's own way: the whole screen, the page as large as fits, nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // A question answered in a process apart from this one, so that what answering it loads (a
 // graphics driver, say) never stays in this one, and a crash or a hang while answering costs

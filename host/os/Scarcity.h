@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // What the process is short of, to explain a library's failure that does not say why: SDL says
 // only "x11 not available" where it could not load a library or open its socket for want of

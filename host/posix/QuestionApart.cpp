@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The question runs in a forked copy of the process and leaves its answer in a page that both
 // share; the answer counts only once the copy has ended with status 0. No descriptor is held
 // meanwhile: under a tight limit on open files the asker needs each of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The limits are the process's soft limits; what is in use is counted from the descriptor table
 // and the kernel's record of the address space.
 #include "host/os/Scarcity.h"

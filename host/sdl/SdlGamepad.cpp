@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The gamepads, through SDL's game-controller API, which names a pad's buttons and axes alike
 // whatever its make.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows draws its windows itself: there is no display server to reach, nor a connection of
 // one to wait on.
 #include "host/os/DisplayServer.h"

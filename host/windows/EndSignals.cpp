@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows asks a program to end in two ways: a console's Ctrl+C, Ctrl+Break, closing and log-off
 // events (SetConsoleCtrlHandler, on a thread the system starts), and the end of the session
 // (WM_QUERYENDSESSION, then WM_ENDSESSION, sent to every top-level window; SDL's window lets

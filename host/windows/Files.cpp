@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files through the wide Win32 calls, so that any path the user has opens. A handle is shared
 // for reading, writing and deleting, so that the game holding a picture keeps no one from
 // reading, changing or deleting it; replacing it waits until the game lets go, since Windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The executable's path from the system's record of the module, which needs no working
 // directory and holds any letter the file system does.
 #include "host/os/Program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/os/Timers.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "host/windows/Wide.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // The two spellings of text at the system's edge: UTF-8, as the engine holds paths and messages,
 // and the UTF-16 that Windows' wide calls take; and the system's words for its error codes.

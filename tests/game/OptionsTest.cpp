@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The desktop game's command line: what each option asks, and the one-line errors.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // A question answered apart: the answer comes back; what the question changes, throws, crashes
 // on or hangs in stays in its own process, and the deadline holds.
 

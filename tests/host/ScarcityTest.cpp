@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // What the process is short of: nothing under the usual limits; files or memory, by name and
 // with the figures, under tight ones. Each tight case runs in a child of its own (a death test),
 // so that the limits stay there.

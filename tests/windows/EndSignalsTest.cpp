@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Windows' end of the session goes to the listener, on a thread of the watcher's, and ends the
 // program with SIGTERM's status; a request the loop never hears gives the display back and ends
 // the program. (A console's Ctrl+C and Ctrl+Break take the same path from their handler, but

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Files through the wide calls: any letter in a path, a replaced file that is not left hidden,
 // a file held open that is not replaced, reads at any offset.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The running program as Windows knows it: the module's own path, and its name without the
 // folder and ".exe".
 

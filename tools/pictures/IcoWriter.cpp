@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "tools/pictures/IcoWriter.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #pragma once
 // Windows icon files (.ico) made of PNG images, one for each size, as Windows since Vista reads
 // them: a directory of the images, then each PNG's bytes as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The SDL host's gamepads, driven through SDL's virtual joysticks under its dummy video driver:
 // what each pad's buttons and stick hold, pads that come and go, and keys held by the keyboard
 // and a pad at once.
