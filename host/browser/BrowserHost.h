@@ -2,8 +2,9 @@
 // The browser, on Emscripten's HTML5 API: the window is the game's page's canvas (web/), which
 // the page scales by a whole factor; full screen is the page's to ask for, at the first click or
 // key. The message loop's waits are where the browser gets control back (sleeping through
-// Asyncify): WaitIdle a whole millisecond, WaitEvent until a key or a focus change. There are no
-// close requests, presentation is never lost, and the page says when the game has ended.
+// Asyncify): WaitIdle until the idle handler's next frame can be due or a key, WaitEvent until
+// a key or a focus change. There are no close requests, presentation is never lost, and the
+// page says when the game has ended.
 
 #include <memory>
 
