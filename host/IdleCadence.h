@@ -7,19 +7,21 @@
 //
 // How the wait knows when to wake. A present is timed by the start of its idle call (the clock
 // when the wait before it ended), never later than the handler's own reading. The gap between
-// two presents, seen twice running, is the cadence: from then on the wait ends at the last
-// present's time plus the gap. What stops fitting puts the wait back to each millisecond until
-// a gap repeats: a present sooner than that, or an idle call at or after it that presents
-// nothing (a slower cadence, a menu, presents that stop). A longer gap alone is a late frame,
-// from which the handler counts on, and leaves the cadence. Every kProbeEvery-th frame the wait
-// ends a millisecond early, which finds out a cadence that shortened with no message between.
+// two presents, seen twice running, is the cadence G: from then on the wait ends at the last
+// present's time plus G. What stops fitting puts the wait back to each millisecond until a gap
+// repeats: a present sooner than that, or an idle call at or after it that presents nothing (a
+// slower cadence, a menu, presents that stop). A longer gap alone is a late frame, from which
+// the handler counts on, and leaves the cadence. Every kProbeEvery-th frame the wait ends a
+// millisecond early, to find out a frame that came due sooner than G foresaw.
 //
-// The bound. While the handler keeps a cadence (a frame at the first call at least P ms after
-// its last), each wait ends at or before the millisecond its next frame comes due: a frame
-// starts as late as the system ends the wait, no later. Whatever the handler does, it is called
-// at least every P ms of the cadence last learnt; a frame starts late only after the handler
-// shortened its cadence with no message since, by less than P ms, for at most kProbeEvery
-// frames.
+// The bound. Whatever the handler does, it is called at least every G ms after its last
+// present, and each millisecond while no cadence is learnt. While it keeps the cadence it was
+// learnt at (a frame at the first call at least G ms after its last), each wait ends at or
+// before the millisecond its next frame comes due: a frame starts as late as the system ends
+// the wait, no later. A frame starts later than that only when it came due sooner than G after
+// the last present: the handler shortened its cadence with no message since, or two wake-ups
+// running came late while G was learnt. It is then late by less than G, and the first probe
+// that wakes on time ends it, at most kProbeEvery frames on.
 
 #include <cstdint>
 
@@ -27,7 +29,8 @@ namespace zenk {
 
 class IdleCadence {
 public:
-    // One frame in so many waits for it a millisecond early: a millisecond's wake-up more.
+    // One frame in so many is waited for a millisecond early, at one wake-up more: how soon a
+    // frame due sooner than the cadence foresaw is found out.
     static constexpr int kProbeEvery = 8;
 
     // The idle call under way presented a page.
