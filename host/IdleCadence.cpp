@@ -16,19 +16,26 @@ std::uint32_t IdleCadence::WaitUntil(std::uint32_t now) {
 
 void IdleCadence::Saw(std::uint32_t began, bool presented) {
     if (!presented) {
-        // The frame the cadence foresaw has not come.
-        if (steady_ && began - last_ >= gap_) steady_ = false;
+        // The frame the cadence foresaw has not come: the waits step each millisecond until it
+        // does, since its due time has passed.
+        if (steady_ && began - last_ >= gap_) missed_ = true;
         return;
     }
     if (lastKnown_) {
         const std::uint32_t gap = began - last_;
-        if (gap == gap_ || (steady_ && gap > gap_)) {
+        // Longer without a miss, the wait that should have started the frame ended late. A
+        // millisecond longer after a miss, the last present was timed a millisecond early (the
+        // handler read the clock as it ticked), or the cadence grew by one: either way the
+        // next frame is found by a millisecond's step.
+        const bool late = steady_ && gap > gap_ && (!missed_ || gap == gap_ + 1);
+        if (gap == gap_ || late) {
             steady_ = true;
         } else {
             gap_ = gap;
             steady_ = false;
         }
     }
+    missed_ = false;
     last_ = began;
     lastKnown_ = true;
     untilProbe_ = untilProbe_ == 0 ? kProbeEvery - 1 : untilProbe_ - 1;

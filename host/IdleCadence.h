@@ -8,11 +8,12 @@
 // How the wait knows when to wake. A present is timed by the start of its idle call (the clock
 // when the wait before it ended), never later than the handler's own reading. The gap between
 // two presents, seen twice running, is the cadence G: from then on the wait ends at the last
-// present's time plus G. What stops fitting puts the wait back to each millisecond until a gap
-// repeats: a present sooner than that, or an idle call at or after it that presents nothing (a
-// slower cadence, a menu, presents that stop). A longer gap alone is a late frame, from which
-// the handler counts on, and leaves the cadence. Every kProbeEvery-th frame the wait ends a
-// millisecond early, to find out a frame that came due sooner than G foresaw.
+// present's time plus G, and steps each millisecond from there while the frame does not come
+// (a present timed a millisecond early, a slower cadence, a menu, presents that stop). What
+// stops fitting puts the wait back to each millisecond until a gap repeats: a present sooner
+// than G, or later than G + 1 after such a miss. A longer gap without a miss is a late frame,
+// from which the handler counts on, and leaves the cadence. Every kProbeEvery-th frame the wait
+// ends a millisecond early, to find out a frame that came due sooner than G foresaw.
 //
 // The bound. Whatever the handler does, it is called at least every G ms after its last
 // present, and each millisecond while no cadence is learnt. While it keeps the cadence it was
@@ -54,6 +55,7 @@ private:
     bool lastKnown_ = false;            // a present's time is known
     std::uint32_t gap_ = 0;             // between the last two presents, or the cadence
     bool steady_ = false;               // gap_ is the cadence: waits end by it
+    bool missed_ = false;               // the frame it foresaw did not come when due
     int untilProbe_ = kProbeEvery - 1;  // presents until a wait ends a millisecond early
 };
 

@@ -32,10 +32,13 @@ struct Case {
     // The handler's interval before frame n (frame 0 at the first call).
     std::function<std::uint32_t(int)> interval = Always30;
     std::map<int, std::uint32_t> lateWakes{};  // frame: how late the wait that reaches its due ends
-    std::int64_t messageEvery = 0;             // ms between messages that end a wait; 0 for none
-    std::uint32_t maxLate = 0;                 // ms, of any frame
+    // Frame: how long after its idle call began the handler read the clock for it.
+    std::map<int, std::uint32_t> lateReadings{};
+    std::int64_t messageEvery = 0;  // ms between messages that end a wait; 0 for none
+    std::uint32_t maxLate = 0;      // ms, of any frame
     int maxLateFrames = 0;
     bool keepsCadence = true;  // at the end one wait a frame, else one a millisecond
+    int tailSteps = 0;         // waits more than one a frame allowed at the end
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
@@ -62,7 +65,8 @@ Outcome Simulate(const Case& c) {
                 run.maxLate = std::max(run.maxLate, static_cast<std::uint32_t>(t - due));
                 ++run.lateFrames;
             }
-            last = t;
+            const auto reading = c.lateReadings.find(made);
+            last = t + (reading == c.lateReadings.end() ? 0 : reading->second);
             cadence.Presented();
             if (++made == kFrames) break;
             if (made == kFrames - kTail) tailFrom = t;
@@ -96,7 +100,7 @@ TEST_P(IdleCadenceTest, FramesStartOnTimeWithFewWakeUps) {
     EXPECT_LE(run.maxLate, c.maxLate);
     EXPECT_LE(run.lateFrames, c.maxLateFrames);
     if (c.keepsCadence) {
-        EXPECT_LE(run.tailTimedWaits, kTailWaitsKept);
+        EXPECT_LE(run.tailTimedWaits, kTailWaitsKept + c.tailSteps);
     } else {
         EXPECT_GE(run.tailTimedWaits, run.tailMs);
     }
@@ -115,8 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
              .lateWakes = {{1, 1}, {2, 1}, {3, 1}},
              .maxLate = 1,
              .maxLateFrames = 3 + IdleCadence::kProbeEvery},
+        // Found a millisecond after the wait foresaw it: one step more, and the cadence holds.
         Case{.name = "a frame made at 31 ms once",
-             .interval = [](int n) -> std::uint32_t { return n == 50 ? 31 : 30; }},
+             .interval = [](int n) -> std::uint32_t { return n == 70 ? 31 : 30; },
+             .tailSteps = 1},
+        Case{.name = "a clock read as it ticks", .lateReadings = {{70, 1}}, .tailSteps = 1},
         Case{.name = "presents that stop for half a second",
              .interval = [](int n) -> std::uint32_t { return n == 50 ? 500 : 30; }},
         Case{.name = "a slower cadence",
