@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Zlib
 // The real game on the desktop for some twenty seconds, measured from inside: how much CPU it
-// takes while it idles between frames, and how late each frame starts against the moment its
-// 30 ms came due. Run under a display (scripts/bench starts a virtual one); prints
+// takes while it idles between frames, how often its threads wake, and how late each frame
+// starts against the moment its 30 ms came due. Run under a display (scripts/bench starts a virtual
+// one); prints
 //   figure idle_cpu_percent N
 //   figure frame_start_late_ms_p99 N
+//   figure wakeups_per_second N
 
 #include <sys/resource.h>
 
@@ -11,7 +13,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "game/Salvek1.h"
@@ -31,6 +36,7 @@ constexpr auto kSettle = std::chrono::seconds(1);  // start-up, the first frames
 // moves by a millisecond; of twenty seconds' 666 frames it is the seventh latest.
 constexpr auto kCpuMeasured = std::chrono::seconds(5);
 constexpr auto kLatenessMeasured = std::chrono::seconds(20);
+constexpr auto kWakeupsMeasured = std::chrono::seconds(10);
 constexpr std::uint32_t kFrameInterval = 30;
 
 double CpuSeconds() {
@@ -38,6 +44,21 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Every time one of the process's threads was put to sleep or off its processor and then ran
+// again: the context switches, voluntary and not, that the kernel counts for each thread.
+double ContextSwitches() {
+    double switches = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.find("ctxt_switches:") != std::string::npos)
+                switches += std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    return switches;
 }
 
 // The desktop host with the game's idle handler wrapped, as soon as the game installs it.
@@ -63,6 +84,9 @@ public:
                     overOneMs);
         std::printf("figure idle_cpu_percent %.2f\n", 100 * (cpuEnd_ - cpuStart_) / wall);
         std::printf("figure frame_start_late_ms_p99 %.3f\n", p99);
+        std::printf("figure wakeups_per_second %.1f\n",
+                    (switchesEnd_ - switchesStart_) /
+                        std::chrono::duration<double>(kWakeupsMeasured).count());
     }
 
 private:
@@ -80,7 +104,10 @@ private:
         const std::uint32_t before = Form1->LastTick();
         game_(sender, done);
         if (now - start_ < kSettle) return;
-        if (cpuStart_ < 0) cpuStart_ = CpuSeconds();
+        if (cpuStart_ < 0) {
+            cpuStart_ = CpuSeconds();
+            switchesStart_ = ContextSwitches();
+        }
         if (Form1->LastTick() != before) {
             // The clock is the steady one in whole milliseconds, so the frame came due when it
             // first read the previous frame's tick plus the interval.
@@ -93,6 +120,8 @@ private:
                 std::chrono::duration<double, std::milli>(now.time_since_epoch() - due).count());
         }
         if (cpuEnd_ < 0 && now - start_ >= kSettle + kCpuMeasured) cpuEnd_ = CpuSeconds();
+        if (switchesEnd_ < 0 && now - start_ >= kSettle + kWakeupsMeasured)
+            switchesEnd_ = ContextSwitches();
         if (now - start_ >= kSettle + kLatenessMeasured) Application->Terminate();
     }
 
@@ -102,6 +131,8 @@ private:
     Clock::time_point start_;
     double cpuStart_ = -1;
     double cpuEnd_ = -1;
+    double switchesStart_ = -1;
+    double switchesEnd_ = -1;
     std::vector<double> lateMs_;
 };
 

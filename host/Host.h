@@ -61,9 +61,11 @@ public:
     virtual bool PollEvent(HostMessage& message) = 0;
     virtual void WaitEvent() = 0;
     // The loop's pause when an idle handler wants to be called again: returns at the next
-    // message or about when Milliseconds() next changes, whichever comes first, so an idle loop
-    // that polls a millisecond clock keeps no core busy (a browser's timer may return a tick
-    // late). A host whose clock only moves by hand returns at once.
+    // message or when the handler's next frame can be due, whichever comes first, so an idle
+    // loop that polls a millisecond clock keeps no core busy. The host learns when that is from
+    // the pages presented (host/IdleCadence.h); while it cannot tell, about when Milliseconds()
+    // next changes (a browser's timer may return a tick late). A host whose clock only moves by
+    // hand returns at once.
     virtual void WaitIdle() = 0;
 
     // Keyboard: whether the key is held now, and whether it went down since the last call

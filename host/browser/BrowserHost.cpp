@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/IdleCadence.h"
 #include "host/KeyLatch.h"
 #include "host/PageConvert.h"
 
@@ -40,7 +41,8 @@ EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text, const
 // Sleeps until the page next hears something: a key, a focus change.
 EM_ASYNC_JS(void, zenk_wait_event, (), { await Module.zenkPage.nextEvent(); });
 EM_JS(void, zenk_wake, (), { Module.zenkPage.wake(); });
-EM_ASYNC_JS(void, zenk_sleep_a_millisecond, (), { await Module.zenkPage.sleepAMillisecond(); });
+// Sleeps until `milliseconds` have passed or zenk_wake.
+EM_ASYNC_JS(void, zenk_sleep, (int milliseconds), { await Module.zenkPage.sleep(milliseconds); });
 // clang-format on
 
 constexpr WindowHandle kCanvas = 1;
@@ -86,6 +88,7 @@ struct BrowserHost::State {
     bool indexed = false;            // the page takes 8-bit pages as they are
     std::vector<std::uint8_t> rgba;  // the canvas's pixels, sized at the first present
     PageLookupCache lookup;          // RGBA
+    IdleCadence cadence;             // when the idle wait ends
 };
 
 EM_BOOL BrowserHost::State::OnKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
@@ -151,8 +154,15 @@ bool BrowserHost::PollEvent(HostMessage&) { return false; }
 
 void BrowserHost::WaitEvent() { zenk_wait_event(); }
 
-// The rest of the current millisecond rounds up to one: the browser's delays count whole ones.
-void BrowserHost::WaitIdle() { zenk_sleep_a_millisecond(); }
+// Until the idle handler's next frame can be due (host/IdleCadence.h) or a key. The browser's
+// delays count whole milliseconds, and what is left of the clock's current one is less than
+// that: the wait returns at or after the deadline's tick.
+void BrowserHost::WaitIdle() {
+    const std::uint32_t now = Milliseconds();
+    // Unsigned: the deadline may lie past the clock's wrap.
+    zenk_sleep(static_cast<int>(state_->cadence.WaitUntil(now) - now));
+    state_->cadence.Woke(Milliseconds());
+}
 
 bool BrowserHost::KeyIsDown(std::int32_t virtualKey) const {
     return state_->keys.IsDown(virtualKey);
@@ -195,6 +205,7 @@ void BrowserHost::LeaveFullScreen() { zenk_leave_full_screen(); }
 
 bool BrowserHost::Present(const Page& page) {
     State& s = *state_;
+    s.cadence.Presented();
     if (!s.window) return false;
     // A tab out of sight shows nothing, so drawing there would only spend the battery.
     if (s.hidden) return true;

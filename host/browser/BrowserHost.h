@@ -3,8 +3,9 @@
 // The browser, on Emscripten's HTML5 API: the window is the game's page's canvas (web/), which
 // the page scales by a whole factor; full screen is the page's to ask for, at the first click or
 // key. The message loop's waits are where the browser gets control back (sleeping through
-// Asyncify): WaitIdle a whole millisecond, WaitEvent until a key or a focus change. There are no
-// close requests, presentation is never lost, and the page says when the game has ended.
+// Asyncify): WaitIdle until the idle handler's next frame can be due or a key, WaitEvent until
+// a key or a focus change. There are no close requests, presentation is never lost, and the
+// page says when the game has ended.
 // Where the page has WebGL it takes the 8-bit page and its palette as they are and draws them
 // itself; elsewhere the host converts the page to RGBA for a 2D canvas. While the tab is hidden
 // nothing is drawn. The page's on-screen pad and a gamepad press the same keys as the keyboard.

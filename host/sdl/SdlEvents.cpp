@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -83,6 +85,14 @@ std::optional<HostMessage> SdlHost::State::Handle(const SDL_Event& event) {
 
 namespace sdlhost {
 
+namespace {
+
+// The longest a pump waits while the socket says nothing: SDL hands on a few things only at
+// some pump after their time (EventPump::Due).
+constexpr auto kLongestSkip = std::chrono::milliseconds(100);
+
+}  // namespace
+
 bool IsCloseKey(const SDL_KeyboardEvent& key) {
     return key.keysym.scancode == SDL_SCANCODE_F4 && (key.keysym.mod & KMOD_ALT) != 0 &&
            key.repeat == 0;
@@ -106,12 +116,11 @@ void EventPump::Follow([[maybe_unused]] SDL_Window* window) {
 // nothing new on the socket (a focus change it holds back for 200 ms after a mode change, the
 // screen saver's nudge every 30 s), which a pump every 100 ms delivers soon enough.
 bool EventPump::Due() {
-    constexpr auto kLongestSkip = std::chrono::milliseconds(100);
     // SDL's own queue is asked only through what fills it: a pump, or the signal watcher.
     if (socket_ < 0 || callsMade_ || queueLeft_ || pushed_.exchange(false)) return true;
     if (Clock::now() - last_ >= kLongestSkip) return true;
     // The idle wait that just ended found the socket quiet: asking again costs a system call
-    // for what the next turn, a millisecond on, hears as well.
+    // for what the next wait hears as well.
     if (std::exchange(socketQuiet_, false)) return false;
     return SocketSpeaks(socket_, std::chrono::nanoseconds(0));
 }
@@ -121,10 +130,11 @@ void EventPump::Begin() {
     last_ = Clock::now();
 }
 
-bool EventPump::WaitForServer() {
+bool EventPump::WaitForServer(Clock::time_point until) {
     if (socket_ < 0) return false;
-    const auto sinceTick = Clock::now().time_since_epoch() % std::chrono::milliseconds(1);
-    socketQuiet_ = !SocketSpeaks(socket_, std::chrono::milliseconds(1) - sinceTick);
+    // No longer than the pump that comes regardless.
+    const Clock::time_point end = std::min(until, last_ + kLongestSkip);
+    socketQuiet_ = !SocketSpeaks(socket_, std::max(end - Clock::now(), Clock::duration::zero()));
     return true;
 }
 
@@ -157,14 +167,22 @@ void SdlHost::WaitEvent() {
     if (SDL_WaitEvent(&event) != 0) state_->Keep(event);
 }
 
-// Until the clock's next millisecond or the server's next word: the loop's PollEvent pumps
-// when there is something to hear.
+// Until the idle handler's next frame can be due (host/IdleCadence.h) or the server's next
+// word: the loop's PollEvent pumps when there is something to hear.
 void SdlHost::WaitIdle() {
-    if (state_->pump.WaitForServer()) return;
-    // SDL counts its timeout in whole milliseconds, and what is left of the clock's current
-    // one is less than that: waiting one at most returns at or just after the next tick.
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 1) != 0) state_->Keep(event);
+    State& s = *state_;
+    const auto now = sdlhost::Clock::now();
+    const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    const auto nowMs = static_cast<std::uint32_t>(tick.count());
+    // Unsigned: the deadline may lie past the clock's wrap.
+    const std::chrono::milliseconds left(s.cadence.WaitUntil(nowMs) - nowMs);
+    if (!s.pump.WaitForServer(sdlhost::Clock::time_point(tick + left))) {
+        // SDL counts its timeout in whole milliseconds, and what is left of the clock's current
+        // one is less than that: the wait returns at or just after the deadline's tick.
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(left.count())) != 0) s.Keep(event);
+    }
+    s.cadence.Woke(Milliseconds());
 }
 
 }  // namespace zenk

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/IdleCadence.h"
 #include "host/KeyLatch.h"
 #include "host/os/EndSignals.h"
 #include "host/sdl/SdlHost.h"
@@ -51,9 +52,9 @@ public:
     void Begin();
     // The pump returned, with events still in SDL's queue or not.
     void End(bool eventsLeft) { queueLeft_ = eventsLeft; }
-    // Until the clock's next millisecond or the server's next word, without pumping; false at
-    // once where there is no socket to wait on.
-    bool WaitForServer();
+    // Until `until` or the server's next word, without pumping, and no longer than the next
+    // pump that is due regardless; false at once where there is no socket to wait on.
+    bool WaitForServer(Clock::time_point until);
 
 private:
     int socket_ = -1;                  // the X server's; -1 on other video drivers
@@ -156,6 +157,7 @@ struct SdlHost::State {
     KeyLatch keys;
     int pendingCloses = 0;  // close requests WaitEvent heard, for PollEvent
     sdlhost::EventPump pump;
+    IdleCadence cadence;  // when the idle wait ends
 
     sdlhost::Beeper beeper;
     sdlhost::Gamepads pads;

@@ -218,6 +218,7 @@ bool SdlHost::Present(const Page& page) {
     State& s = *state_;
     // Either way the present makes X calls, which may read events into Xlib's queue.
     s.pump.CallsMade();
+    s.cadence.Presented();
     // The window's flags, not its queued events: a switch to full screen may queue a hide
     // and a show that are both long over.
     if (s.fullScreen && (SDL_GetWindowFlags(s.window) & kLostWindowFlags) != 0) s.lost = true;

@@ -221,11 +221,12 @@ def play(browser, url, screenshot):
         return data, picture, scale
 
     take()
-    counted = browser.evaluate("[page.shown, performance.now()]")
+    counted = browser.evaluate("[page.shown, performance.now(), page.sleeps]")
     time.sleep(1.2)
     data, centred, scale = take()
-    shown, now = browser.evaluate("[page.shown, performance.now()]")
-    print(f"a frame every {(now - counted[1]) / (shown - counted[0]):.1f} ms")
+    shown, now, sleeps = browser.evaluate("[page.shown, performance.now(), page.sleeps]")
+    print(f"a frame every {(now - counted[1]) / (shown - counted[0]):.1f} ms, "
+          f"{(sleeps - counted[2]) * 1000 / (now - counted[1]):.0f} idle wake-ups a second")
     first = shots[0]
     moved = scroll_between(first, centred)
     assert moved > 0 and moved % ROWS_PER_FRAME == 0, f"the background moved by {moved} rows"
