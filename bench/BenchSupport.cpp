@@ -200,17 +200,6 @@ int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     return 0;
 }
 
-std::vector<std::uint8_t> PackedRows(const void* bits, std::ptrdiff_t pitch, std::size_t rowBytes,
-                                     std::int32_t height) {
-    std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(std::max(height, 0)));
-    for (std::int32_t y = 0; y < height; ++y)
-        std::memcpy(packed.data() + rowBytes * static_cast<std::size_t>(y),
-                    static_cast<const std::uint8_t*>(bits) + pitch * y, rowBytes);
-    return packed;
-}
-
-std::string DataFile(const std::string& name) { return std::string(ZENK_DATA_DIR) + "/" + name; }
-
 const std::string& ScratchFolder() {
     static const std::string folder = [] {
         const auto path =
@@ -237,56 +226,6 @@ void LoadJpegOntoPage(benchmark::State& state, const std::string& file) {
         benchmark::DoNotOptimize(background.ScanLine(0));
     }
     Stamp(state);
-}
-
-Display::Display() {
-    HeadlessHost& host = dynamic_cast<HeadlessHost&>(Host::Current());
-    const WindowHandle window = host.MakeWindow({});
-    DirectDrawCreate(nullptr, directDraw_.Put(), nullptr);
-    directDraw_->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
-    directDraw_->SetDisplayMode(kPageWidth, kPageHeight, 8);
-    const DDSURFACEDESC desc = FlippingPrimaryDesc();
-    const DDSCAPS backBuffer{DDSCAPS_BACKBUFFER};
-    if (directDraw_->CreateSurface(&desc, primary_.Put(), nullptr) != DD_OK ||
-        primary_->GetAttachedSurface(&backBuffer, &backBuffer_) != DD_OK)
-        throw std::runtime_error("no display in the game's mode");
-}
-
-namespace {
-
-// The packed rows spread out to rows `pitch` bytes apart: PackedRows undone.
-void UnpackRows(const std::vector<std::uint8_t>& packed, void* bits, std::ptrdiff_t pitch,
-                std::size_t rowBytes, std::int32_t height) {
-    for (std::int32_t y = 0; y < height; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(bits) + pitch * y,
-                    packed.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
-}
-
-}  // namespace
-
-void Fill(IDirectDrawSurface& surface, const std::vector<std::uint8_t>& pixels) {
-    UnpackRows(pixels, surface.Bits(), surface.Pitch(), static_cast<std::size_t>(surface.Width()),
-               surface.Height());
-}
-
-Ref<IDirectDrawSurface> Display::MakeSurface(std::int32_t width, std::int32_t height) const {
-    const DDSURFACEDESC desc =
-        OffscreenDesc(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    Ref<IDirectDrawSurface> surface;
-    if (directDraw_->CreateSurface(&desc, surface.Put(), nullptr) != DD_OK)
-        throw std::runtime_error("no surface");
-    return surface;
-}
-
-Ref<IDirectDrawSurface> Display::LoadSurface(const std::string& file) const {
-    TBitmap bitmap;
-    bitmap.LoadFromFile(file);
-    Ref<IDirectDrawSurface> surface = MakeSurface(bitmap.Width(), bitmap.Height());
-    HDC dc = nullptr;
-    surface->GetDC(&dc);
-    BitBlt(dc, 0, 0, bitmap.Width(), bitmap.Height(), bitmap.Canvas()->Handle(), 0, 0, SRCCOPY);
-    surface->ReleaseDC(dc);
-    return surface;
 }
 
 void StartSdlVideo() {
@@ -327,11 +266,6 @@ std::vector<std::uint8_t> Pixels(const SDL_Surface& surface) {
     return PackedRows(surface.pixels, surface.pitch,
                       static_cast<std::size_t>(surface.w) * surface.format->BytesPerPixel,
                       surface.h);
-}
-
-std::vector<std::uint8_t> Pixels(const IDirectDrawSurface& surface) {
-    return PackedRows(surface.Bits(), surface.Pitch(), static_cast<std::size_t>(surface.Width()),
-                      surface.Height());
 }
 
 std::vector<std::uint8_t> Rgb24(SDL_Surface& surface) {

@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "display/DirectDraw.h"
-#include "display/Ref.h"
-#include "host/headless/HeadlessHost.h"
+#include "bench/BenchDisplay.h"
 
 namespace zenk::bench {
 
@@ -88,46 +86,11 @@ struct Ratio {
 // ends with 1 before any timing.
 int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
-// `height` rows of `rowBytes` from rows `pitch` bytes apart, packed.
-[[nodiscard]] std::vector<std::uint8_t> PackedRows(const void* bits, std::ptrdiff_t pitch,
-                                                   std::size_t rowBytes, std::int32_t height);
-
-// --- the game's pictures ---
-inline constexpr std::int32_t kPageWidth = 640;
-inline constexpr std::int32_t kPageHeight = 480;
-[[nodiscard]] std::string DataFile(const std::string& name);  // in the source tree's data/
-
 // Times the game's background load: the JPEG file loaded and drawn onto a 640 x 480 bitmap
 // as the game draws it, on a 32-bit desktop; a file the loader refuses costs its refusal.
 void LoadJpegOntoPage(benchmark::State& state, const std::string& file);
 // A folder for pictures made here; removed at exit.
 [[nodiscard]] const std::string& ScratchFolder();
-
-// A HeadlessHost's display in 640 x 480 x 8 with a flipping primary; lives on the host.
-class Display {
-public:
-    Display();
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    [[nodiscard]] IDirectDraw* DirectDraw() const { return directDraw_.Get(); }
-    [[nodiscard]] IDirectDrawSurface* BackBuffer() const { return backBuffer_; }
-    // An off-screen surface.
-    [[nodiscard]] Ref<IDirectDrawSurface> MakeSurface(std::int32_t width,
-                                                      std::int32_t height) const;
-    // The bitmap file loaded and copied into a new surface through the GDI, as a sprite loads
-    // its picture.
-    [[nodiscard]] Ref<IDirectDrawSurface> LoadSurface(const std::string& file) const;
-
-private:
-    // In this order, so that the primary, with the back buffer, goes before the display.
-    Ref<IDirectDraw> directDraw_;
-    Ref<IDirectDrawSurface> primary_;
-    IDirectDrawSurface* backBuffer_ = nullptr;  // borrowed: the primary's chain holds it
-};
-
-// Every pixel of the surface, from packed rows of its size.
-void Fill(IDirectDrawSurface& surface, const std::vector<std::uint8_t>& pixels);
 
 // --- SDL's side ---
 // SDL's video on the dummy driver, for the process.
@@ -141,7 +104,6 @@ void StartSdlVideo();
                                       std::int32_t height);
 // The surface's pixels, packed rows, in its own format.
 [[nodiscard]] std::vector<std::uint8_t> Pixels(const SDL_Surface& surface);
-[[nodiscard]] std::vector<std::uint8_t> Pixels(const IDirectDrawSurface& surface);
 // The surface's pixels as packed red, green, blue bytes: a format both sides of a pair can
 // be brought to when they keep pixels differently.
 [[nodiscard]] std::vector<std::uint8_t> Rgb24(SDL_Surface& surface);

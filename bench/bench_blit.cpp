@@ -31,32 +31,17 @@ Display* gDisplay = nullptr;
 constexpr unsigned kPictureSeed = 1;
 constexpr unsigned kBackdropSeed = 2;
 
-// Page-sized bytes, every one set, as the game's background is.
-std::vector<std::uint8_t> Noise(unsigned seed) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kPageWidth) * kPageHeight);
-    std::mt19937 random(seed);
-    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 Ref<IDirectDrawSurface> FullPicture() {
     Ref<IDirectDrawSurface> picture = gDisplay->MakeSurface(kPageWidth, kPageHeight);
     Fill(*picture, Noise(kPictureSeed));
     return picture;
 }
 
-Ref<IDirectDrawSurface> KeyedShip() {
-    Ref<IDirectDrawSurface> ship = gDisplay->LoadSurface(DataFile(kShipFile));
-    const DDCOLORKEY key{0, 0};
-    ship->SetColorKey(DDCKEY_SRCBLT, &key);
-    return ship;
-}
-
 // SDL's page, starting as the back buffer does in the checks.
 SDL_Surface* SdlPage() { return SdlIndexed(Noise(kBackdropSeed), kPageWidth, kPageHeight); }
 
 SDL_Surface* SdlShip(bool runLengths) {
-    const Ref<IDirectDrawSurface> ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = gDisplay->KeyedShip();
     SDL_Surface* copy = SdlCopy(*ship);
     SDL_SetColorKey(copy, SDL_TRUE, 0);
     SDL_SetSurfaceRLE(copy, runLengths ? 1 : 0);
@@ -184,7 +169,7 @@ HRESULT BltShip(IDirectDrawSurface* page, IDirectDrawSurface* ship) {
 }
 
 void BM_Keyed_Ours(benchmark::State& state) {
-    const Ref<IDirectDrawSurface> ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = gDisplay->KeyedShip();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     for (auto _ : state) {
         if (BltShip(page, ship.Get()) != DD_OK) state.SkipWithError("BltFast failed");
@@ -200,7 +185,7 @@ void BM_KeyedPath(benchmark::State& state) {
         state.SkipWithError("not on this processor");
         return;
     }
-    const Ref<IDirectDrawSurface> ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = gDisplay->KeyedShip();
     IDirectDrawSurface* page = gDisplay->BackBuffer();
     const BlitRows rows{page->Bits() + kShipY * page->Pitch() + kShipX,
                         page->Pitch(),
@@ -230,7 +215,7 @@ void BM_Keyed_Sdl(benchmark::State& state) { KeyedSdl(state, false); }
 void BM_Keyed_SdlRle(benchmark::State& state) { KeyedSdl(state, true); }
 
 Outputs KeyedVersusSdl(bool runLengths) {
-    const Ref<IDirectDrawSurface> ship = KeyedShip();
+    const Ref<IDirectDrawSurface> ship = gDisplay->KeyedShip();
     std::vector<std::uint8_t> ours =
         OurPageAfter([&ship](IDirectDrawSurface* page) { BltShip(page, ship.Get()); });
     return {ours, SdlPageWith(SdlShip(runLengths), {kShipX, kShipY})};

@@ -61,12 +61,7 @@ Windows* gWindows = nullptr;
 
 // A page with every index in use.
 const std::vector<std::uint8_t>& PagePixels() {
-    static const std::vector<std::uint8_t> pixels = [] {
-        std::vector<std::uint8_t> made(static_cast<std::size_t>(kPageWidth) * kPageHeight);
-        std::mt19937 random(5);
-        for (std::uint8_t& p : made) p = static_cast<std::uint8_t>(random());
-        return made;
-    }();
+    static const std::vector<std::uint8_t> pixels = Noise(5);
     return pixels;
 }
 
