@@ -14,15 +14,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <fstream>
-#include <future>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "host/EndGrace.h"
 
 namespace zenk {
 
@@ -31,9 +30,6 @@ namespace {
 constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGINT, SIGHUP};
 constexpr char kSignalByte = 's';
 constexpr char kStopByte = 'q';
-// The share of the grace period kept for giving the display back: a server that answers at
-// all does so in milliseconds, and the loop gets the rest.
-constexpr int kGiveBackFifths = 1;
 
 // What the handler reads and writes: lock-free, so safe in a signal's context.
 std::atomic<pid_t> gOwner{0};
@@ -85,28 +81,18 @@ void KillGuardedChildren() {
 class EndSignals::Watcher {
 public:
     Watcher(Listener listener, std::chrono::milliseconds grace, int readFd)
-        : listener_(std::move(listener)), grace_(grace), readFd_(readFd) {
+        : grace_(std::move(listener), grace), readFd_(readFd) {
         thread_ = std::thread([this] { Watch(); });
     }
     ~Watcher() { Stop(); }
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
 
-    void Heard() {
-        {
-            const std::lock_guard lock(mutex_);
-            heard_ = true;
-        }
-        changed_.notify_all();
-    }
+    void Heard() { grace_.Heard(); }
 
     void Stop() {
         if (!thread_.joinable()) return;
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
+        grace_.Stop();
         const char byte = kStopByte;
         [[maybe_unused]] const ssize_t written = write(gWakeFd.load(), &byte, 1);
         thread_.join();
@@ -119,54 +105,14 @@ private:
             const ssize_t got = read(readFd_, &byte, 1);
             if (got < 0 && errno == EINTR) continue;
             // The stop byte is lost where signals have filled the pipe, so the flag is read too.
-            if (got <= 0 || byte == kStopByte || Stopping()) return;
+            if (got <= 0 || byte == kStopByte || grace_.Stopping()) return;
             KillGuardedChildren();
-            // What the loop heard before this signal (a window manager's close request, an
-            // earlier signal's) is no answer to it.
-            {
-                const std::lock_guard lock(mutex_);
-                heard_ = false;
-            }
-            if (listener_.hear) listener_.hear();
-            if (!WaitHeard()) Abandon();
+            grace_.Answer(ExitStatus());
         }
     }
 
-    bool Stopping() {
-        const std::lock_guard lock(mutex_);
-        return stopping_;
-    }
-
-    bool WaitHeard() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, grace_ - GiveBackTime(),
-                                 [this] { return heard_ || stopping_; });
-    }
-
-    [[nodiscard]] std::chrono::milliseconds GiveBackTime() const {
-        return grace_ * kGiveBackFifths / 5;
-    }
-
-    // The giving back may itself hang in the library that holds the program up, so it gets its
-    // own thread and the exit follows at the end of the grace period at the latest.
-    [[noreturn]] void Abandon() {
-        const int status = ExitStatus();
-        if (listener_.abandon) {
-            std::packaged_task<void()> giveBack(listener_.abandon);
-            const std::future<void> done = giveBack.get_future();
-            std::thread(std::move(giveBack)).detach();
-            done.wait_for(GiveBackTime());
-        }
-        _exit(status);
-    }
-
-    const Listener listener_;
-    const std::chrono::milliseconds grace_;
+    EndGrace grace_;
     const int readFd_;  // the watcher's end of the handler's pipe; not owned
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool heard_ = false;     // guarded by mutex_
-    bool stopping_ = false;  // guarded by mutex_
     std::thread thread_;
 };
 

@@ -12,14 +12,13 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
-#include <future>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "host/EndGrace.h"
 
 namespace zenk {
 
@@ -40,8 +39,8 @@ void Record(int signo) {
     if (!gListening.load()) std::_Exit(128 + signo);
 }
 
-// Until the shutdown has stopped listening, at most two grace periods: one for the loop to hear
-// the request, one for the giving back.
+// Until the shutdown has stopped listening, at most two grace periods: the watcher ends the
+// process itself within one, with the request's own status, before the system would.
 void AwaitShutdown() {
     WaitForSingleObject(gStopped, static_cast<DWORD>(2 * gGraceMilliseconds.load()));
 }
@@ -62,28 +61,18 @@ constexpr wchar_t kSessionClass[] = L"ZenkEndSignals";
 class EndSignals::Watcher {
 public:
     Watcher(Listener listener, std::chrono::milliseconds grace)
-        : listener_(std::move(listener)), grace_(grace) {
+        : grace_(std::move(listener), grace) {
         thread_ = std::thread([this] { Watch(); });
     }
     ~Watcher() { Stop(); }
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
 
-    void Heard() {
-        {
-            const std::lock_guard lock(mutex_);
-            heard_ = true;
-        }
-        changed_.notify_all();
-    }
+    void Heard() { grace_.Heard(); }
 
     void Stop() {
         if (!thread_.joinable()) return;
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
+        grace_.Stop();
         SetEvent(gWake.load());
         thread_.join();
     }
@@ -95,9 +84,9 @@ private:
         for (;;) {
             const HANDLE wake = gWake.load();
             const DWORD woken = MsgWaitForMultipleObjects(1, &wake, FALSE, INFINITE, QS_ALLINPUT);
-            if (Stopping()) break;
+            if (grace_.Stopping()) break;
             if (woken == WAIT_OBJECT_0) {
-                Answer();
+                grace_.Answer(ExitStatus());
                 continue;
             }
             MSG message;
@@ -128,52 +117,14 @@ private:
         if (message != WM_ENDSESSION) return DefWindowProcW(window, message, w, l);
         if (w != FALSE) {
             Record(SIGTERM);
-            reinterpret_cast<Watcher*>(GetWindowLongPtrW(window, GWLP_USERDATA))->Answer();
+            reinterpret_cast<Watcher*>(GetWindowLongPtrW(window, GWLP_USERDATA))
+                ->grace_.Answer(ExitStatus());
             AwaitShutdown();
         }
         return 0;
     }
 
-    // What the loop heard before this request (a window's close, an earlier request) is no
-    // answer to it.
-    void Answer() {
-        {
-            const std::lock_guard lock(mutex_);
-            heard_ = false;
-        }
-        if (listener_.hear) listener_.hear();
-        if (!WaitHeard()) Abandon();
-    }
-
-    bool Stopping() {
-        const std::lock_guard lock(mutex_);
-        return stopping_;
-    }
-
-    bool WaitHeard() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, grace_, [this] { return heard_ || stopping_; });
-    }
-
-    // The giving back may itself hang in the library that holds the program up, so it gets its
-    // own thread and the exit follows after one more grace period at the latest.
-    [[noreturn]] void Abandon() {
-        const int status = ExitStatus();
-        if (listener_.abandon) {
-            std::packaged_task<void()> giveBack(listener_.abandon);
-            const std::future<void> done = giveBack.get_future();
-            std::thread(std::move(giveBack)).detach();
-            done.wait_for(grace_);
-        }
-        std::_Exit(status);
-    }
-
-    const Listener listener_;
-    const std::chrono::milliseconds grace_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool heard_ = false;     // guarded by mutex_
-    bool stopping_ = false;  // guarded by mutex_
+    EndGrace grace_;
     std::thread thread_;
 };
 
