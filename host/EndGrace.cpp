@@ -51,8 +51,7 @@ bool EndGrace::Stopping() {
 
 bool EndGrace::WaitHeard() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, grace_ - GiveBackTime(),
-                             [this] { return heard_ || stopping_; });
+    return changed_.wait_for(lock, grace_ - GiveBackTime(), [this] { return heard_ || stopping_; });
 }
 
 std::chrono::milliseconds EndGrace::GiveBackTime() const { return grace_ * kGiveBackFifths / 5; }
