@@ -2,7 +2,7 @@
 # fence.format checks the project's files only: a badly formatted file in a build's folder
 # (Debian's obj-<triplet>, any folder a CMakeCache.txt marks) or under build-cache/ is not the
 # project's, in a git checkout or in a plain copy of the tree, while one among the project's
-# files still fails the check.
+# files, added or not, still fails the check.
 # Usage: format_build_folder.sh SOURCE_ROOT
 set -euo pipefail
 root=$1
@@ -28,13 +28,12 @@ expect() {
     echo "$how: failed on a clean tree"
     exit 1
   fi
+  # In a checkout, a new file counts before it is added.
   echo "$bad" >"$scratch/host/bad.cpp"
-  [ "$how" = plain ] || git -C "$scratch" add host/bad.cpp
   if "$root/tests/fence/format.sh" "$scratch" >/dev/null; then
     echo "$how: passed a badly formatted file of the project's"
     exit 1
   fi
-  [ "$how" = plain ] || git -C "$scratch" rm -q --cached host/bad.cpp
   rm "$scratch/host/bad.cpp"
 }
 
