@@ -107,10 +107,10 @@ SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<Stat
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    // Its copy of the process must not share this one's SDL, so it starts before SDL does, and
-    // it runs alongside the display's probe.
-    state_->noHardware = sdlhost::RendererSurvey::Start();
     CheckDisplay();
+    // Only on a display that answers: a copy sent to a dead one would hang there beside the
+    // game. It must not share this process's SDL, so it starts before SDL does.
+    state_->noHardware = sdlhost::RendererSurvey::Start();
     // The thread that makes the host runs its loop.
     PreciseWaits();
     if (settings.verbose) {

@@ -87,19 +87,29 @@ def write_unseen_sprite(path):
 
 
 @contextlib.contextmanager
+def game_copy(program, missing=()):
+    """A copy of the game's folder (the program and its pictures, less the `missing` ones) in
+    which the sprites besides the ship draw nothing; the copied program's path."""
+    source = os.path.dirname(os.path.realpath(program))
+    with tempfile.TemporaryDirectory() as folder:
+        for name in (os.path.basename(program), BACKGROUND, SHIP):
+            if name not in missing:
+                shutil.copy2(os.path.join(source, name), folder)
+        for name in OTHER_SPRITES:
+            if name not in missing:
+                write_unseen_sprite(os.path.join(folder, name))
+        yield os.path.join(folder, os.path.basename(program))
+
+
+@contextlib.contextmanager
 def ship_alone(program):
     """The program, or, where the game has sprites besides the ship, a copy of its folder in
     which they draw nothing, so that what moves over the scrolling picture is the ship."""
     if not OTHER_SPRITES:
         yield program
         return
-    source = os.path.dirname(os.path.realpath(program))
-    with tempfile.TemporaryDirectory() as folder:
-        for name in ("Salvek1", BACKGROUND, SHIP):
-            shutil.copy2(os.path.join(source, name), folder)
-        for name in OTHER_SPRITES:
-            write_unseen_sprite(os.path.join(folder, name))
-        yield os.path.join(folder, "Salvek1")
+    with game_copy(program) as copy:
+        yield copy
 
 
 def shifted_row(shot, y, shift):
@@ -276,16 +286,23 @@ def expect_ship_at(game, x, when):
 
 def ship_case(program):
     with ship_alone(program) as alone, VirtualDisplay() as display, Game(alone, display) as game:
-        expect_ship_at(game, SHIP_START_X, "at the start")
-        # The ship needs about a second from the middle to the edge; the rest is for slow machines.
-        display.run("xdotool", "keydown", "Right")
-        time.sleep(3)
-        display.run("xdotool", "keyup", "Right")
-        game.check_alive()
-        left, right = expect_ship_at(game, WIDTH - SHIP_WIDTH, "after Right")
-        display.run("xdotool", "key", "Escape")
-        game.expect_exit("Escape")
+        left, right = steer_to_the_right_edge(game, display)
     print(f"e2e: the ship went right and stopped at columns {left}..{right}; Escape ended it")
+
+
+def steer_to_the_right_edge(game, display):
+    """The ship, held right, goes from its start to the right edge and stays there; Escape then
+    ends the game with 0. The columns it covers at the edge."""
+    expect_ship_at(game, SHIP_START_X, "at the start")
+    # The ship needs about a second from the middle to the edge; the rest is for slow machines.
+    display.run("xdotool", "keydown", "Right")
+    time.sleep(3)
+    display.run("xdotool", "keyup", "Right")
+    game.check_alive()
+    edge = expect_ship_at(game, WIDTH - SHIP_WIDTH, "after Right")
+    display.run("xdotool", "key", "Escape")
+    game.expect_exit("Escape")
+    return edge
 
 
 def no_display_case(program):

@@ -15,18 +15,14 @@ WINEPREFIX says which Wine prefix to run in; by default the one that scripts/win
 in build-windows/. Exits 77 (skipped) where Xvfb, xwd, xdotool or
 wine is missing."""
 
-import contextlib
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import game_e2e
-from game_e2e import (BACKGROUND, OTHER_SPRITES, PICTURES, SHIP, SHIP_START_X,
-                      SHIP_WIDTH, SKIPPED, WIDTH, VirtualDisplay, expect_ship_at, fail,
-                      write_unseen_sprite)
+from game_e2e import PICTURES, SKIPPED, WIDTH, VirtualDisplay, fail
 
 PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build-windows",
                       "wine")
@@ -60,40 +56,18 @@ class WineGame(game_e2e.Game):
         fail("no window of the game's shows")
 
 
-@contextlib.contextmanager
-def game_folder(program, missing=()):
-    """A copy of the game's folder (the exe and its pictures) in which the sprites besides the
-    ship draw nothing, less the `missing` pictures."""
-    source = os.path.dirname(os.path.realpath(program))
-    with tempfile.TemporaryDirectory() as folder:
-        for name in (os.path.basename(program), BACKGROUND, SHIP):
-            if name not in missing:
-                shutil.copy2(os.path.join(source, name), folder)
-        for name in OTHER_SPRITES:
-            if name not in missing:
-                write_unseen_sprite(os.path.join(folder, name))
-        yield os.path.join(folder, os.path.basename(program))
-
-
 def ship_case(program):
-    with game_folder(program) as exe, VirtualDisplay() as display, WineGame(exe, display) as game:
+    with game_e2e.game_copy(program) as exe, VirtualDisplay() as display, WineGame(exe, display) as game:
         game.window()
         _, _, shift, matching = game.scrolled_pair()
         game_e2e.check_scroll(shift, matching)
-        expect_ship_at(game, SHIP_START_X, "at the start")
-        display.run("xdotool", "keydown", "Right")
-        time.sleep(3)
-        display.run("xdotool", "keyup", "Right")
-        game.check_alive()
-        left, right = expect_ship_at(game, WIDTH - SHIP_WIDTH, "after Right")
-        display.run("xdotool", "key", "Escape")
-        game.expect_exit("Escape")
+        left, right = game_e2e.steer_to_the_right_edge(game, display)
     print(f"windows e2e: scrolled {shift} rows; the ship went right and stopped at columns "
           f"{left}..{right}; Escape ended it")
 
 
 def close_case(program):
-    with game_folder(program) as exe, VirtualDisplay() as display, WineGame(exe, display) as game:
+    with game_e2e.game_copy(program) as exe, VirtualDisplay() as display, WineGame(exe, display) as game:
         game.window()
         game.first_picture()
         # Windows' own close request: Alt+F4 becomes WM_CLOSE in the window's default handling.
@@ -104,7 +78,7 @@ def close_case(program):
 
 def no_picture_case(program):
     missing = PICTURES[0]
-    with game_folder(program, missing=(missing,)) as exe, VirtualDisplay() as display, \
+    with game_e2e.game_copy(program, missing=(missing,)) as exe, VirtualDisplay() as display, \
             WineGame(exe, display) as game:
         # The game names its pictures by its own path as Windows spells it: a Wine prefix maps
         # the Unix root to drive Z:. (winepath would say so too, but as a Wine process without
