@@ -33,6 +33,8 @@ EM_JS(void, zenk_leave_full_screen, (), { Module.zenkPage.leaveFullScreen(); });
 EM_JS(void, zenk_beep, (), { Module.zenkPage.beep(); });
 EM_JS(void, zenk_show_cursor, (int visible), { Module.zenkPage.showCursor(visible); });
 EM_JS(void, zenk_say_ended, (), { Module.zenkPage.ended(); });
+// The three that sleep: Asyncify instruments only the functions that web/CMakeLists.txt names
+// as their callers, so a function that comes to call one, or to lie under one, goes on its list.
 // Shows the dialog and sleeps until it is dismissed.
 EM_ASYNC_JS(void, zenk_show_error, (const char* caption, const char* text, const char* cause), {
     await Module.zenkPage.showError(UTF8ToString(caption), UTF8ToString(text),
