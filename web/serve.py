@@ -2,9 +2,9 @@
 """Serves the built page as a static host configured for it would (README: In the browser).
 
 Each file goes out as its brotli or gzip copy beside it (FILE.br, FILE.gz) where the browser
-accepts that encoding, with Vary: Accept-Encoding; every answer must be revalidated
-(Cache-Control: no-cache, with an ETag), since the page's file names stay the same from one
-build to the next, and the service worker keeps the copy for playing offline.
+accepts that encoding, with Vary: Accept-Encoding, over connections kept alive; every answer
+must be revalidated (Cache-Control: no-cache, with an ETag), since the page's file names stay
+the same from one build to the next, and the service worker keeps the copy for playing offline.
 
 Usage: serve.py PAGE_DIR [PORT]    (PORT 0: any free port; the one taken is printed)
 """
@@ -18,6 +18,9 @@ ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
+    # Keep-alive: the page's files come over the connections the browser has open, not a new
+    # one each (a round trip more on a slow network). Every answer says its length.
+    protocol_version = "HTTP/1.1"
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".js": "text/javascript", ".wasm": "application/wasm",
                       ".webmanifest": "application/manifest+json"}
