@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The game's page in headless Chromium, driven through the DevTools protocol.
 
-Normal play: the page starts at a click, the background scrolls down by whole frames of 5 rows,
+The start screen shows the game's first page: the background, and the ship where the game starts
+it, as the game shows it. Normal play: the page starts at a click, the background scrolls down by
+whole frames of 5 rows,
 the ship held right moves right and stops at the edge, Escape ends the game and the page says
 so, and nothing is logged as an error. Then, with the ship's picture missing, the page shows the
 game's error box with its exact caption and text; a browser that refuses full screen and sound
@@ -29,6 +31,8 @@ from devtools import VIEWPORT, WAIT_SECONDS, Browser  # noqa: E402
 WIDTH, HEIGHT = 640, 480
 # The ship's picture and where the game puts it first.
 SHIP_WIDTH, SHIP_HEIGHT, SHIP_START, SHIP_TOP = 64, 48, 288, 240
+# The ship over the start screen's still.
+SHIP_STILL = 'id="ship-still"'
 ROWS_PER_FRAME = 5
 # The background cut short before its scan, and the box the game shows for it.
 BACKGROUND, START_OF_SCAN = "Ozadje.jpg", b"\xff\xda"
@@ -99,9 +103,9 @@ def unfilter(kind, line, previous, channels):
     return bytes(line)
 
 
-def game_picture(browser, shot):
+def game_picture(browser, shot, checked=range(0, HEIGHT, 7)):
     """The game's picture out of a screenshot, after checking that each of its pixels is a
-    square block: 480 rows of 640 RGB triples as bytes."""
+    square block (on the `checked` rows): 480 rows of 640 RGB triples as bytes."""
     rect = browser.evaluate("(() => { const r = canvas.getBoundingClientRect();"
                             " const k = devicePixelRatio;"
                             " return [r.left * k, r.top * k, r.width * k, r.height * k]; })()")
@@ -120,7 +124,7 @@ def game_picture(browser, shot):
 
     picture = [row(y) for y in range(HEIGHT)]
     # No smoothing: every page pixel is a whole block of one colour.
-    for y in range(0, HEIGHT, 7):
+    for y in checked:
         for dx in range(scale):
             for dy in range(scale):
                 assert row(y, dx, dy) == picture[y], f"row {y} is smoothed"
@@ -193,6 +197,59 @@ def hold_right(browser, shots, start, press, release):
     release()
     assert edge == at_edge and still == edge, f"at {edge}, then {still}, not at {at_edge}"
     print(f"ship held right: {moving}, then at the edge {edge} and stays")
+
+
+def ship_pixels(folder):
+    """Where the game draws the ship when it starts it, from its 24-bit bitmap: the (x, y) of
+    each pixel that is not black, the colour it keys out."""
+    data = (folder / SHIP).read_bytes()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    assert (width, height, data[28]) == (SHIP_WIDTH, SHIP_HEIGHT, 24), "not the ship's bitmap"
+    stride = (3 * width + 3) // 4 * 4
+    row = lambda y: data[offset + (height - 1 - y) * stride:][:3 * width]
+    return {(SHIP_START + x, SHIP_TOP + y) for y in range(height) for x in range(width)
+            if row(y)[3 * x:3 * x + 3] != bytes(3)}
+
+
+def hide_ship_still(index):
+    html = index.read_text()
+    assert SHIP_STILL in html
+    index.write_text(html.replace(SHIP_STILL, SHIP_STILL + " hidden"))
+
+
+def start_screen(browser, url, bare_url, ship):
+    """Before the game starts the page shows its first page, the title and the keys: each of the
+    ship's pixels is what the game shows there once it runs (the ship held still where it
+    starts), and every other pixel is what the page with the ship's still hidden shows
+    (`bare_url`), which has the background there."""
+    rows = range(SHIP_TOP, SHIP_TOP + SHIP_HEIGHT)
+
+    def still(at):
+        offered_start(browser, at)
+        browser.wait_for("[...document.images].every(image => image.complete)", "the still")
+        return game_picture(browser, decode_png(browser.screenshot()), rows)[0]
+
+    bare, shown = still(bare_url), still(url)
+    words = browser.evaluate("[...document.querySelectorAll('#start h1, #controls')]"
+                             ".map(element => element.checkVisibility() && element.textContent)")
+    assert words == ["Zenk", "Arrow keys or a gamepad steer the ship. Escape ends the game."], \
+        f"the start screen says {words}"
+    colours = {pixel(bare, x, y) for y in rows for x in range(WIDTH)}
+    assert len(colours) > 100, f"the still has {len(colours)} colours on the ship's rows"
+    wrong = [(x, y) for y in range(HEIGHT) if shown[y] != bare[y] for x in range(WIDTH)
+             if (x, y) not in ship and pixel(shown, x, y) != pixel(bare, x, y)]
+    assert not wrong, f"the still differs from the background away from the ship at {wrong[:5]}"
+    browser.click(VIEWPORT[0] // 2, VIEWPORT[1] // 2)
+    browser.wait_for("line.textContent.includes('Arrow keys')", "the game to start")
+    browser.wait_for("page.shown > 2", "the game's pages")
+    game, _ = game_picture(browser, decode_png(browser.screenshot()))
+    wrong = [(x, y) for x, y in sorted(ship) if pixel(shown, x, y) != pixel(game, x, y)]
+    assert not wrong, (f"{len(wrong)} of the still's {len(ship)} ship pixels are not the game's,"
+                       f" first at {wrong[0]}: {pixel(shown, *wrong[0])}"
+                       f" for {pixel(game, *wrong[0])}")
+    print(f"the start screen shows the background, the title, the keys and the ship's {len(ship)}"
+          " pixels as the game shows them where it starts")
 
 
 def offered_start(browser, url):
@@ -513,7 +570,9 @@ def main():
         # Play looks for the ship over the scrolling picture: the other sprites draw nothing.
         ship_alone = copy("ship-alone", lambda folder: [write_unseen_sprite(folder / name)
                                                         for name in OTHER_SPRITES])
-        without_ship = copy("without-ship", lambda folder: (folder / SHIP).unlink())
+        # Without the ship's picture, and with the start screen's still of the ship hidden.
+        without_ship = copy("without-ship", lambda folder: (
+            (folder / SHIP).unlink(), hide_ship_still(folder / "index.html")))
         broken = copy("broken-background", lambda folder: (folder / BACKGROUND).write_bytes(
             cut_before_scan(page / BACKGROUND)))
         servers = [serve(ship_alone), serve(without_ship), serve(broken)]
@@ -523,6 +582,7 @@ def main():
             play(browser, urls[0], args.screenshot)
             errors = browser.errors()
             assert not errors, f"errors on the console in normal play: {errors}"
+            start_screen(browser, urls[0], urls[1], ship_pixels(page))
             phone(browser, urls[0])
             gamepad(browser, urls[0])
             webgl(browser, urls[0])
