@@ -355,19 +355,25 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
     return ConvertSixteensFrom(block, spreads, from, to, 0);
 }
 
-// Thirty-two pixels a step with word permutes (AVX-512BW): the lookup split into the low and the
-// high 16 bits of its entries, each half's 256 values in eight registers. Four permutes over two
-// registers and three blends on the indices' bits 6 and 7 look up one half of 32 pixels, and
-// unpacks put each pixel's halves together: half the permutes a pixel of the sixteen-pixel step,
-// and measured on AMD Zen 5 18 us a 640 x 480 page against its 33. At scale 1 only.
-struct WordPlanes : Spreads<16> {
-    explicit WordPlanes(const Block& block) : Spreads<16>(block) {
+// The lookup split into planes of its entries' bytes or 16-bit halves, the lowest first, each
+// plane's 256 values in the order of the indices: what the permute steps hold in registers.
+template <typename Part>
+struct Planes : Spreads<16> {
+    static constexpr std::size_t kPlanes = sizeof(std::uint32_t) / sizeof(Part);
+    explicit Planes(const Block& block) : Spreads<16>(block) {
         for (std::size_t i = 0; i < 256; ++i)
-            for (std::size_t plane = 0; plane < 2; ++plane)
-                words[plane][i] = static_cast<std::uint16_t>(block.lookup[i] >> (16 * plane));
+            for (std::size_t plane = 0; plane < kPlanes; ++plane)
+                parts[plane][i] = static_cast<Part>(block.lookup[i] >> (8 * sizeof(Part) * plane));
     }
-    alignas(64) std::uint16_t words[2][256];
+    alignas(64) Part parts[kPlanes][256];
 };
+
+// Thirty-two pixels a step with word permutes (AVX-512BW): the low and the high halves of the
+// lookup, each half's 256 values in eight registers. Four permutes over two registers and three
+// blends on the indices' bits 6 and 7 look up one half of 32 pixels, and unpacks put each
+// pixel's halves together: half the permutes a pixel of the sixteen-pixel step, and measured on
+// AMD Zen 5 18 us a 640 x 480 page against its 33. At scale 1 only.
+using WordPlanes = Planes<std::uint16_t>;
 
 // One half of 32 pixels from its eight registers, the indices one a word; `odd64` and `upper`
 // are their bits 6 and 7.
@@ -388,7 +394,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::int32_t ConvertThirtyT
     const Block& block, const WordPlanes& planes, const std::uint8_t* from, std::uint8_t* to) {
     __m512i table[16];
     for (std::size_t i = 0; i < 16; ++i)
-        table[i] = _mm512_load_si512(planes.words[i / 8] + 32 * (i % 8));
+        table[i] = _mm512_load_si512(planes.parts[i / 8] + 32 * (i % 8));
     const __m256i crossed = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const std::int32_t columns = block.columns;
     std::int32_t x = 0;
@@ -407,18 +413,11 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::int32_t ConvertThirtyT
     return ConvertSixteensFrom(block, planes, from, to, x);
 }
 
-// Sixty-four pixels a step with byte permutes (VBMI): the lookup split into its four bytes, each
-// byte's 256 values in four registers. Two permutes over two registers and a blend on the
-// indices' top bits look up one byte of 64 pixels, and unpacks put each pixel's four bytes
-// together: a third of the work a pixel of the sixteen-pixel step. At scale 1 only.
-struct BytePlanes : Spreads<16> {
-    explicit BytePlanes(const Block& block) : Spreads<16>(block) {
-        for (std::size_t i = 0; i < 256; ++i)
-            for (std::size_t plane = 0; plane < 4; ++plane)
-                bytes[plane][i] = static_cast<std::uint8_t>(block.lookup[i] >> (8 * plane));
-    }
-    alignas(64) std::uint8_t bytes[4][256];
-};
+// Sixty-four pixels a step with byte permutes (VBMI): the lookup's four bytes, each byte's 256
+// values in four registers. Two permutes over two registers and a blend on the indices' top
+// bits look up one byte of 64 pixels, and unpacks put each pixel's four bytes together: a third
+// of the work a pixel of the sixteen-pixel step. At scale 1 only.
+using BytePlanes = Planes<std::uint8_t>;
 
 // The unpacks interleave within 128-bit lanes, so that vector v of their results holds, in lane
 // L, the pixels of indices 16 L + 4 v to 16 L + 4 v + 3; the indices go in crossed so that
@@ -437,7 +436,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixty
     const Block& block, const BytePlanes& planes, const std::uint8_t* from, std::uint8_t* to) {
     __m512i table[16];
     for (std::size_t i = 0; i < 16; ++i)
-        table[i] = _mm512_load_si512(planes.bytes[i / 4] + 64 * (i % 4));
+        table[i] = _mm512_load_si512(planes.parts[i / 4] + 64 * (i % 4));
     const __m512i crossed = _mm512_loadu_si512(kCrossedIndices.data());
     const std::int32_t columns = block.columns;
     std::int32_t x = 0;
