@@ -34,13 +34,24 @@ void FillTables(const PageLookup& lookup, PairTables& tables) {
 // Stores through memcpy: a target row may start at any byte.
 inline void Store(std::uint8_t* to, std::uint32_t pixel) { std::memcpy(to, &pixel, sizeof pixel); }
 
+// The next two indices into the word's lowest two bytes. The empty statement hides the word's
+// value from the compiler, so that it shifts the one word for every two indices and takes each
+// from its own byte of the register, instead of shifting a copy of the word for every index:
+// measured 11 % faster on the pairs.
+inline void NextTwo(std::uint64_t& indices) {
+    indices >>= 16;
+#if defined(__x86_64__)
+    asm("" : "+r"(indices));
+#endif
+}
+
 // Four pairs from the eight indices in `indices`, lowest byte first.
 inline void ConvertEight(std::uint64_t indices, std::uint8_t* to, const PairTables& tables) {
     for (int pair = 0; pair < 4; ++pair) {
         const std::uint64_t two =
             tables.first[indices & 0xFF] | tables.second[(indices >> 8) & 0xFF];
         std::memcpy(to + 8 * pair, &two, sizeof two);
-        indices >>= 16;
+        NextTwo(indices);
     }
 }
 
@@ -60,11 +71,30 @@ void ConvertRow(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
 }
 
 // Each index as `scale` pixels side by side.
-void ConvertRowScaled(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
-                      std::int32_t scale, const PageLookup& lookup) {
+inline void RepeatEach(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
+                       std::int32_t scale, const PageLookup& lookup) {
     for (std::int32_t x = 0; x < count; ++x) {
         const std::uint32_t pixel = lookup[from[x]];
         for (std::int32_t copy = 0; copy < scale; ++copy, to += 4) Store(to, pixel);
+    }
+}
+
+// The same with the scales of common screens known to the compiler, whose copies are then
+// straight stores: with the scale read at every pixel the loop took 2.5 times as long.
+void ConvertRowScaled(const std::uint8_t* from, std::uint8_t* to, std::int32_t count,
+                      std::int32_t scale, const PageLookup& lookup) {
+    switch (scale) {
+        case 2:
+            RepeatEach(from, to, count, 2, lookup);
+            break;
+        case 3:
+            RepeatEach(from, to, count, 3, lookup);
+            break;
+        case 4:
+            RepeatEach(from, to, count, 4, lookup);
+            break;
+        default:
+            RepeatEach(from, to, count, scale, lookup);
     }
 }
 
@@ -143,24 +173,26 @@ Placing PlacingOf(const Block& block, const Spreads<lanes>& spreads) {
     return {spreads.picks.data(), block.toPitch, block.scale, spreads.rows};
 }
 
-// The entries of four indices, lowest byte first, each inserted straight from the lookup: one
-// load a pixel, and the indices taken out of the word two bytes at a time (the second byte of a
-// register is its own operand). Measured: a gather of eight takes twice as long, and building
-// the vector from general registers is slower than the plain pairs.
+// The entries of the word's four lowest indices, lowest byte first, each inserted straight from
+// the lookup, and the four shifted out of the word: one load a pixel, and the indices taken out
+// two bytes at a time (the second byte of a register is its own operand). Measured: a gather of
+// eight takes twice as long, and building the vector from general registers is slower than the
+// plain pairs.
 __attribute__((target("avx2"), always_inline)) inline __m128i LookUpFour(
-    const std::uint32_t* lookup, std::uint32_t indices) {
+    const std::uint32_t* lookup, std::uint64_t& indices) {
     __m128i four = _mm_cvtsi32_si128(static_cast<int>(lookup[indices & 0xFF]));
     four = _mm_insert_epi32(four, static_cast<int>(lookup[(indices >> 8) & 0xFF]), 1);
-    indices >>= 16;
+    NextTwo(indices);
     four = _mm_insert_epi32(four, static_cast<int>(lookup[indices & 0xFF]), 2);
-    return _mm_insert_epi32(four, static_cast<int>(lookup[indices >> 8]), 3);
+    four = _mm_insert_epi32(four, static_cast<int>(lookup[(indices >> 8) & 0xFF]), 3);
+    NextTwo(indices);
+    return four;
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i LookUpEight(
     const std::uint32_t* lookup, std::uint64_t indices) {
-    return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(LookUpFour(lookup, static_cast<std::uint32_t>(indices))),
-        LookUpFour(lookup, static_cast<std::uint32_t>(indices >> 32)), 1);
+    const __m128i low = LookUpFour(lookup, indices);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), LookUpFour(lookup, indices), 1);
 }
 
 inline std::uint64_t LoadEight(const std::uint8_t* from) {
@@ -177,16 +209,9 @@ __attribute__((target("avx2"), always_inline)) inline void StoreRows(std::uint8_
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + row * pitch), pixels);
 }
 
-// How the AVX2 steps put a step's eight pixels into the block at the step's place in its first
-// row. Scale 1: as they are.
-__attribute__((target("avx2"), always_inline)) inline void StoreUnscaled(const Placing& /*at*/,
-                                                                         std::uint8_t* to,
-                                                                         __m256i pixels) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pixels);
-}
-
-// Scale 2: looked up as 0 1 4 5 | 2 3 6 7, so that doubling each lane within its half (unpack)
-// gives pixels 0-3 and 4-7 in order, with no permute and no picks to load.
+// How the AVX2 steps above scale 1 put a step's eight pixels into the block at the step's place
+// in its first row. Scale 2: looked up as 0 1 4 5 | 2 3 6 7, so that doubling each lane within
+// its half (unpack) gives pixels 0-3 and 4-7 in order, with no permute and no picks to load.
 inline std::uint64_t HalvesCrossed(std::uint64_t indices) {
     return (indices & 0xFFFF00000000FFFFu) | ((indices >> 16) & 0xFFFF0000u) |
            ((indices << 16) & 0xFFFF00000000u);
@@ -213,6 +238,33 @@ __attribute__((target("avx2"), always_inline)) inline void StoreSpread(const Pla
 }
 
 inline std::uint64_t AsTheyCome(std::uint64_t indices) { return indices; }
+
+// Scale 1: sixteen pixels a step, the first eight inserted into a vector from the lookup and the
+// next eight made as pairs in general registers through the plain tables. The vector inserts
+// are held to two loads a cycle, and the pairs need more instructions a pixel; side by side they
+// share the load ports. Measured on AMD Zen 5: 41 us a 640 x 480 page against 45 for eight
+// inserted at a time and 43 for the pairs alone.
+struct HalfInPairs : Spreads<8> {
+    explicit HalfInPairs(const Block& block) : Spreads<8>(block) {
+        FillTables(block.lookup, tables);
+    }
+    PairTables tables;
+};
+
+__attribute__((target("avx2"))) std::int32_t ConvertSixteensHalfInPairs(const Block& block,
+                                                                        const HalfInPairs& prepared,
+                                                                        const std::uint8_t* from,
+                                                                        std::uint8_t* to) {
+    const std::uint32_t* const lookup = block.lookup.data();
+    const std::int32_t columns = block.columns;
+    std::int32_t x = 0;
+    for (; x + 16 <= columns; x += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * x),
+                            LookUpEight(lookup, LoadEight(from + x)));
+        ConvertEight(LoadEight(from + x + 8), to + 4 * x + 32, prepared.tables);
+    }
+    return x;
+}
 
 // Eight pixels a step, their indices in the order `reorder` gives, put in place by `store`.
 // Returns how many pixels it converted.
@@ -303,18 +355,69 @@ __attribute__((target("avx512f"))) std::int32_t ConvertSixteens(const Block& blo
     return ConvertSixteensFrom(block, spreads, from, to, 0);
 }
 
-// Sixty-four pixels a step with byte permutes (VBMI): the lookup split into its four bytes, each
-// byte's 256 values in four registers. Two permutes over two registers and a blend on the
-// indices' top bits look up one byte of 64 pixels, and unpacks put each pixel's four bytes
-// together: a third of the work a pixel of the sixteen-pixel step. At scale 1 only.
-struct BytePlanes : Spreads<16> {
-    explicit BytePlanes(const Block& block) : Spreads<16>(block) {
+// The lookup split into planes of its entries' bytes or 16-bit halves, the lowest first, each
+// plane's 256 values in the order of the indices: what the permute steps hold in registers.
+template <typename Part>
+struct Planes : Spreads<16> {
+    static constexpr std::size_t kPlanes = sizeof(std::uint32_t) / sizeof(Part);
+    explicit Planes(const Block& block) : Spreads<16>(block) {
         for (std::size_t i = 0; i < 256; ++i)
-            for (std::size_t plane = 0; plane < 4; ++plane)
-                bytes[plane][i] = static_cast<std::uint8_t>(block.lookup[i] >> (8 * plane));
+            for (std::size_t plane = 0; plane < kPlanes; ++plane)
+                parts[plane][i] = static_cast<Part>(block.lookup[i] >> (8 * sizeof(Part) * plane));
     }
-    alignas(64) std::uint8_t bytes[4][256];
+    alignas(64) Part parts[kPlanes][256];
 };
+
+// Thirty-two pixels a step with word permutes (AVX-512BW): the low and the high halves of the
+// lookup, each half's 256 values in eight registers. Four permutes over two registers and three
+// blends on the indices' bits 6 and 7 look up one half of 32 pixels, and unpacks put each
+// pixel's halves together: half the permutes a pixel of the sixteen-pixel step, and measured on
+// AMD Zen 5 18 us a 640 x 480 page against its 33. At scale 1 only.
+using WordPlanes = Planes<std::uint16_t>;
+
+// One half of 32 pixels from its eight registers, the indices one a word; `odd64` and `upper`
+// are their bits 6 and 7.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i LookUpHalf(
+    const __m512i* table, __m512i indices, __mmask32 odd64, __mmask32 upper) {
+    __m512i picks[4];
+    for (int k = 0; k < 4; ++k)
+        picks[k] = _mm512_permutex2var_epi16(table[2 * k], indices, table[2 * k + 1]);
+    return _mm512_mask_blend_epi16(upper, _mm512_mask_blend_epi16(odd64, picks[0], picks[1]),
+                                   _mm512_mask_blend_epi16(odd64, picks[2], picks[3]));
+}
+
+// The unpacks interleave within 128-bit lanes: lane L of the low one holds the pixels of words
+// 8 L to 8 L + 3, of the high one those of 8 L + 4 to 8 L + 7. The indices go in with their
+// groups of four crossed, group 2 L taking group L and 2 L + 1 group 4 + L, so that the two
+// are pixels 0-15 and 16-31 in order.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) std::int32_t ConvertThirtyTwos(
+    const Block& block, const WordPlanes& planes, const std::uint8_t* from, std::uint8_t* to) {
+    __m512i table[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        table[i] = _mm512_load_si512(planes.parts[i / 8] + 32 * (i % 8));
+    const __m256i crossed = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const std::int32_t columns = block.columns;
+    std::int32_t x = 0;
+    for (; x + 32 <= columns; x += 32) {
+        const __m256i bytes = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x)), crossed);
+        // Bit 7 is each byte's sign, bit 6 its sign once doubled: masks without a test each.
+        const __mmask32 upper = _mm256_movepi8_mask(bytes);
+        const __mmask32 odd64 = _mm256_movepi8_mask(_mm256_add_epi8(bytes, bytes));
+        const __m512i indices = _mm512_maskz_cvtepu8_epi16(~__mmask32{0}, bytes);
+        const __m512i low = LookUpHalf(table, indices, odd64, upper);
+        const __m512i high = LookUpHalf(table + 8, indices, odd64, upper);
+        _mm512_storeu_si512(to + 4 * x, _mm512_unpacklo_epi16(low, high));
+        _mm512_storeu_si512(to + 4 * x + 64, _mm512_unpackhi_epi16(low, high));
+    }
+    return ConvertSixteensFrom(block, planes, from, to, x);
+}
+
+// Sixty-four pixels a step with byte permutes (VBMI): the lookup's four bytes, each byte's 256
+// values in four registers. Two permutes over two registers and a blend on the indices' top
+// bits look up one byte of 64 pixels, and unpacks put each pixel's four bytes together: a third
+// of the work a pixel of the sixteen-pixel step. At scale 1 only.
+using BytePlanes = Planes<std::uint8_t>;
 
 // The unpacks interleave within 128-bit lanes, so that vector v of their results holds, in lane
 // L, the pixels of indices 16 L + 4 v to 16 L + 4 v + 3; the indices go in crossed so that
@@ -333,7 +436,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int32_t ConvertSixty
     const Block& block, const BytePlanes& planes, const std::uint8_t* from, std::uint8_t* to) {
     __m512i table[16];
     for (std::size_t i = 0; i < 16; ++i)
-        table[i] = _mm512_load_si512(planes.bytes[i / 4] + 64 * (i % 4));
+        table[i] = _mm512_load_si512(planes.parts[i / 4] + 64 * (i % 4));
     const __m512i crossed = _mm512_loadu_si512(kCrossedIndices.data());
     const std::int32_t columns = block.columns;
     std::int32_t x = 0;
@@ -375,7 +478,7 @@ void ConvertBlockInSteps(const Block& block) {
 
 void ConvertBlockAvx2(const Block& block) {
     if (block.scale == 1)
-        ConvertBlockInSteps<Spreads<8>, ConvertEights<AsTheyCome, StoreUnscaled>>(block);
+        ConvertBlockInSteps<HalfInPairs, ConvertSixteensHalfInPairs>(block);
     else if (block.scale == 2)
         ConvertBlockInSteps<Spreads<8>, ConvertEights<HalvesCrossed, StoreDoubled>>(block);
     else if (block.scale <= kWidestSpread)
@@ -385,10 +488,12 @@ void ConvertBlockAvx2(const Block& block) {
 }
 
 void ConvertBlockAvx512(const Block& block) {
-    if (block.scale > kWidestSpread)
-        ConvertBlockPlain(block);
-    else
+    if (block.scale == 1)
+        ConvertBlockInSteps<WordPlanes, ConvertThirtyTwos>(block);
+    else if (block.scale <= kWidestSpread)
         ConvertBlockInSteps<Spreads<16>, ConvertSixteens>(block);
+    else
+        ConvertBlockPlain(block);
 }
 
 // Scaled up the stores bound both steps, and the sixteen-pixel one measured a little faster.

@@ -72,12 +72,14 @@ void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::
 
 // The conversion comes in four variants (host/Cpu.h), all giving the same pixels. Plain: two
 // pixels a store through 64-bit tables, and scaled up one store a pixel of the block's first
-// row. AVX2: eight pixels a step, each entry inserted into the vector from the lookup; at scale
-// 2 doubled by unpacks, above it spread by permutes. AVX-512: sixteen pixels a step with the
-// lookup held in registers, spread by permutes when scaled up. AVX-512 VBMI: at scale 1 sixty-four
-// pixels a step through byte permutes, scaled up the AVX-512 one. Scaled down, or above scale 8,
-// every variant is the plain one. ConvertPage takes the variant of the chosen level; the others
-// stay callable so that each can be checked.
+// row. AVX2: at scale 1 sixteen pixels a step, eight of them inserted into a vector from the
+// lookup and eight made as pairs through the plain tables; scaled up eight a step, inserted,
+// doubled by unpacks at scale 2 and above it spread by permutes. AVX-512: at scale 1 thirty-two
+// pixels a step through word permutes, the low and the high halves of the lookup held in
+// registers; scaled up sixteen a step with the lookup held in registers, spread by permutes.
+// AVX-512 VBMI: at scale 1 sixty-four pixels a step through byte permutes, scaled up the AVX-512
+// one. Scaled down, or above scale 8, every variant is the plain one. ConvertPage takes the
+// variant of the chosen level; the others stay callable so that each can be checked.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, CpuLevel level);
 

@@ -16,10 +16,13 @@ namespace {
 
 constexpr std::uint32_t kUntouched = 0xEEEEEEEEu;
 
-// A lookup whose every entry differs from the others and from kUntouched.
+// A lookup whose every entry differs from the others and from kUntouched, in each of its four
+// bytes: the wide paths look entries up a byte or a half at a time, and a byte that was the same
+// in every entry would hide a wrong pick of it.
 PageLookup DistinctLookup() {
     PageLookup lookup;
-    for (std::uint32_t i = 0; i < 256; ++i) lookup[i] = 0x5A000000u | (i << 8) | (255 - i);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        lookup[i] = ((i ^ 0xA5u) << 24) | (((i * 7 + 3) & 0xFFu) << 16) | (i << 8) | (255 - i);
     return lookup;
 }
 
