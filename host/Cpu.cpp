@@ -32,6 +32,9 @@ bool CpuLevelAvailable(CpuLevel level) {
         default:
             return true;
     }
+#elif defined(__wasm_simd128__)
+    // Its module does not load without SIMD.
+    return level <= CpuLevel::Sse2;
 #else
     return level == CpuLevel::Plain;
 #endif

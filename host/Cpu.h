@@ -3,7 +3,8 @@
 // Which of a kernel's variants runs: the processor is asked once what it has, and a kernel runs
 // the highest of its variants at or below the chosen level, so one without an AVX2 variant runs
 // its SSE2 one on an AVX2 processor. The x86 levels exist on every build so that code naming
-// them compiles anywhere; elsewhere only Plain is available.
+// them compiles anywhere; elsewhere only Plain is available, and in WebAssembly Sse2 as well,
+// standing there for its 128-bit SIMD, which the web build is compiled for throughout.
 
 #include <array>
 #include <cstddef>

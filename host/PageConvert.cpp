@@ -11,6 +11,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include "host/PageConvertWasm.h"
+#endif
 
 namespace zenk {
 
@@ -505,6 +508,18 @@ void ConvertBlockAvx512Vbmi(const Block& block) {
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// Scaled up, the plain loops: the browser shows the page at its own size.
+void ConvertBlockWasm(const Block& block) {
+    if (block.scale > 1) {
+        ConvertBlockPlain(block);
+        return;
+    }
+    ConvertRowsWasm(block.from, block.fromPitch, block.to, block.toPitch, block.columns, block.rows,
+                    block.lookup);
+}
+#endif
+
 using ConvertBlock = void (*)(const Block&);
 
 constexpr CpuVariants<ConvertBlock> kConvertBlock = {
@@ -513,6 +528,9 @@ constexpr CpuVariants<ConvertBlock> kConvertBlock = {
     {CpuLevel::Avx2, ConvertBlockAvx2},
     {CpuLevel::Avx512, ConvertBlockAvx512},
     {CpuLevel::Avx512Vbmi, ConvertBlockAvx512Vbmi},
+#endif
+#if defined(__wasm_simd128__)
+    {CpuLevel::Sse2, ConvertBlockWasm},
 #endif
 };
 

@@ -80,6 +80,8 @@ void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::
 // AVX-512 VBMI: at scale 1 sixty-four pixels a step through byte permutes, scaled up the AVX-512
 // one. Scaled down, or above scale 8, every variant is the plain one. ConvertPage takes the
 // variant of the chosen level; the others stay callable so that each can be checked.
+// WebAssembly's variant, at its Sse2 level: at scale 1 two pixels a load through a table of
+// pixel pairs (host/PageConvertWasm.h), scaled up the plain one.
 void ConvertPage(const Page& page, const PageLookup& lookup, void* pixels, std::int32_t pitch,
                  std::int32_t width, std::int32_t height, CpuLevel level);
 

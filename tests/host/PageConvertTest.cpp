@@ -158,6 +158,36 @@ TEST(ConvertPageIndicesTest, EveryIndexInEveryLaneOnEveryPath) {
         }
 }
 
+// A lookup that differs from the one before in a single entry is the one shown, on every path
+// and whichever entry it is: a variant that keeps tables made from the last lookup must see the
+// change. Every index comes first and second in a pair of neighbours.
+TEST(ConvertPageIndicesTest, ALookupChangedInOneEntryIsTheOneShown) {
+    constexpr std::int32_t kWidth = 257;
+    constexpr std::int32_t kHeight = 2;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth * kHeight));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    const PaletteRgb palette{};
+    const Page page{bytes.data(), kWidth, kHeight, kWidth, &palette};
+    const PageLookup before = DistinctLookup();
+    for (CpuLevel level : Levels())
+        for (const std::size_t entry : {0, 1, 128, 255}) {
+            const PageLookup after = [&] {
+                PageLookup changed = before;
+                changed[entry] = ~changed[entry];
+                return changed;
+            }();
+            for (const PageLookup* lookup : {&before, &after}) {
+                Screen screen(kWidth, kHeight);
+                ConvertPage(page, *lookup, screen.Pixels(), screen.Pitch(), kWidth, kHeight, level);
+                for (std::int32_t y = 0; y < kHeight; ++y)
+                    for (std::int32_t x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(screen.At(x, y), (*lookup)[bytes[y * kWidth + x]])
+                            << CpuLevelName(level) << ", entry " << entry << " changed, at " << x
+                            << ", " << y;
+            }
+        }
+}
+
 // Every variant gives the plain one's bytes at every scale, with the picture's right edge at
 // every place in a vector step: page widths around the steps, screens of odd sizes so that
 // the picture sits off centre by a pixel, and the page and the screen starting at every byte
