@@ -82,7 +82,8 @@ def frozen_server_case(program):
         finally:
             display.server.send_signal(signal.SIGCONT)
     if status != 128 + signal.SIGTERM:
-        fail(f"SIGTERM with the X server stopped gave status {status}")
+        fail(f"SIGTERM with the X server stopped gave status {status}: "
+             f"{game.process.stderr.read().strip()}")
     # A second of slack for a loaded machine; a second grace period would take 10 s.
     if took > grace + 1:
         fail(f"SIGTERM with the X server stopped took {took:.1f} s, not the {grace} s of grace")
