@@ -111,7 +111,7 @@ SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<Stat
     ReachedDisplay display = CheckDisplay();
     // Only on a display that answers: a copy sent to a dead one would hang there beside the
     // game. It must not share this process's SDL, so it starts before SDL does.
-    state_->noHardware = sdlhost::RendererSurvey::Start();
+    state_->noHardware = sdlhost::RendererSurvey::Start(display.directRendering);
     // The thread that makes the host runs its loop.
     PreciseWaits();
     if (settings.verbose) {
