@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: Zlib
 #pragma once
-// Whether the X display that DISPLAY names answers (UnreachableDisplay's question on X): the
-// probe sends the X connection-setup request and waits a bounded time for the first byte of any
-// reply; success, failure and a demand for authentication all prove a live server, so no
-// credentials are sent. On Wayland, whether the compositor answers a registry round trip, and
-// whether it has an input seat among its globals (SDL cannot start without one).
+// Whether the X display that DISPLAY names answers (ReachDisplay's question on X): the probe
+// sends the X connection-setup request and waits a bounded time for the first byte of any reply;
+// success, failure and a demand for authentication all prove a live server. The request carries
+// the cookie the X library would send (XAuthority.h): a server that takes the probe as its client
+// lists its extensions to it, and stays up for the windowing library while the probe's
+// connection is held (an X server starts afresh as its last client leaves). On Wayland, whether
+// the compositor answers a registry round trip, and whether it has an input seat among its
+// globals (SDL cannot start without one).
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/os/DisplayServer.h"
 
 namespace zenk {
 
@@ -37,12 +44,18 @@ enum class DisplayAnswer {
 struct DisplayProbe {
     DisplayAnswer answer = DisplayAnswer::Unknown;
     std::string detail;  // for NotListening, why the last endpoint refused
+    // Where the server took the probe as its client: the names of its extensions, and the
+    // connection, still open.
+    std::optional<std::vector<std::string>> extensions;
+    DisplayConnection connection;
 };
 
-// The first endpoint that takes the connection decides; `patience` bounds both the connecting
-// and the wait for the reply.
+// The first endpoint that takes the connection decides; `patience` bounds the connecting, the
+// wait for the reply and the listing of the extensions. `authority` is the X authority file's
+// bytes, in which the probe finds its cookie; without one it sends none.
 [[nodiscard]] DisplayProbe ProbeDisplay(const std::string& display,
-                                        std::chrono::milliseconds patience);
+                                        std::chrono::milliseconds patience,
+                                        std::string_view authority = {});
 
 struct WaylandProbe {
     DisplayAnswer answer = DisplayAnswer::Unknown;  // Unknown: a protocol error, or no Wayland

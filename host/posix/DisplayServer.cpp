@@ -5,12 +5,16 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdlib>
 #include <string_view>
 
 #include "host/posix/DisplayProbe.h"
+#include "host/posix/XAuthority.h"
 
 namespace zenk {
 
@@ -19,6 +23,10 @@ namespace {
 // How long a display may take to answer the connection setup: a live server answers within a
 // round trip, which a slow forwarded connection keeps well under a second.
 constexpr std::chrono::seconds kDisplayPatience{5};
+
+// The extensions through which an X client renders on the graphics card itself: Mesa's DRI3 and
+// DRI2, old drivers' first DRI, NVIDIA's own GLX.
+constexpr std::array<std::string_view, 4> kDirectRendering{"DRI3", "DRI2", "XFree86-DRI", "NV-GLX"};
 
 bool Named(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -43,20 +51,39 @@ std::string UnusableWayland() {
 // SDL goes to X first wherever DISPLAY is set; a dead server would hold it there for good, and
 // one that nothing listens at would report only as "x11 not available". Where X is not SDL's
 // way, it goes to Wayland.
-std::string UnreachableDisplay(const std::string& videoDriver) {
+ReachedDisplay ReachDisplay(const std::string& videoDriver) {
+    ReachedDisplay reached;
     const bool xOnly = videoDriver == "x11";
     const bool waylandOnly = videoDriver == "wayland";
-    if (!videoDriver.empty() && !xOnly && !waylandOnly) return "";
+    if (!videoDriver.empty() && !xOnly && !waylandOnly) return reached;
     const char* const display = std::getenv("DISPLAY");
-    if (waylandOnly || !Named(display)) return xOnly ? "" : UnusableWayland();
+    if (waylandOnly || !Named(display)) {
+        if (!xOnly) reached.unreachable = UnusableWayland();
+        return reached;
+    }
     const std::string named = std::string("DISPLAY=") + display;
-    const DisplayProbe probe = ProbeDisplay(display, kDisplayPatience);
-    if (probe.answer == DisplayAnswer::Silent)
-        return "the display at " + named + " does not answer";
-    if (probe.answer != DisplayAnswer::NotListening) return "";
-    // With Wayland at hand SDL goes on to it.
-    if (!xOnly && Named(std::getenv("WAYLAND_DISPLAY"))) return UnusableWayland();
-    return "nothing listens at " + named + ": " + probe.detail;
+    DisplayProbe probe = ProbeDisplay(display, kDisplayPatience, ReadAuthorityFile());
+    if (probe.answer == DisplayAnswer::Silent) {
+        reached.unreachable = "the display at " + named + " does not answer";
+    } else if (probe.answer == DisplayAnswer::NotListening) {
+        // With Wayland at hand SDL goes on to it.
+        reached.unreachable = !xOnly && Named(std::getenv("WAYLAND_DISPLAY"))
+                                  ? UnusableWayland()
+                                  : "nothing listens at " + named + ": " + probe.detail;
+    } else if (probe.extensions) {
+        reached.directRendering = std::any_of(
+            probe.extensions->begin(), probe.extensions->end(), [](const std::string& name) {
+                return std::find(kDirectRendering.begin(), kDirectRendering.end(), name) !=
+                       kDirectRendering.end();
+            });
+        reached.probe = std::move(probe.connection);
+    }
+    return reached;
+}
+
+void DisplayConnection::Close() {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = -1;
 }
 
 bool SocketSpeaks(int socket, std::chrono::nanoseconds timeout) {

@@ -87,10 +87,11 @@ std::string NamedDisplays() {
 }
 
 // SDL goes to X first wherever DISPLAY is set, and would wait there for good on a dead server.
-void CheckDisplay() {
+ReachedDisplay CheckDisplay() {
     const char* const driver = std::getenv("SDL_VIDEODRIVER");
-    const std::string why = UnreachableDisplay(driver != nullptr ? driver : "");
-    if (!why.empty()) NoDisplayOrScarcity(why);
+    ReachedDisplay display = ReachDisplay(driver != nullptr ? driver : "");
+    if (!display.unreachable.empty()) NoDisplayOrScarcity(display.unreachable);
+    return display;
 }
 
 }  // namespace
@@ -107,10 +108,10 @@ SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<Stat
     // The end signals are ours (EndSignals): SDL's handlers would only set a flag that nobody
     // reads while SDL_Init or a message box blocks.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-    CheckDisplay();
+    ReachedDisplay display = CheckDisplay();
     // Only on a display that answers: a copy sent to a dead one would hang there beside the
     // game. It must not share this process's SDL, so it starts before SDL does.
-    state_->noHardware = sdlhost::RendererSurvey::Start();
+    state_->noHardware = sdlhost::RendererSurvey::Start(display.directRendering);
     // The thread that makes the host runs its loop.
     PreciseWaits();
     if (settings.verbose) {
@@ -120,6 +121,8 @@ SdlHost::SdlHost(const DesktopSettings& settings) : state_(std::make_unique<Stat
         QuietDisplayLibrary();
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplayOrScarcity(SDL_GetError());
+    // SDL's own connection keeps the server up from here on.
+    display.probe.Close();
     // Without a display SDL falls back to drivers that show nothing; those count only when
     // asked for by name.
     if (!ShowsPictures(SDL_GetCurrentVideoDriver()) &&

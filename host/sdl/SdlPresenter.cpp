@@ -38,6 +38,18 @@ std::unique_ptr<Presenter> Surface(SDL_Window* window, const std::string& why, s
     return surface;
 }
 
+// Whether the environment sends OpenGL to a driver of its choosing, which may render on the
+// graphics card without the display's help (Mesa's zink over Vulkan, say): only a trial can
+// tell then.
+bool DriverChosen() {
+    for (const char* const variable : {"LIBGL_DRIVERS_PATH", "MESA_LOADER_DRIVER_OVERRIDE",
+                                       "GALLIUM_DRIVER", "__GLX_VENDOR_LIBRARY_NAME"}) {
+        const char* const value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 // In the process apart: SDL of its own, on the display the game's will use.
 std::string TryRenderer() {
     if (SDL_Init(SDL_INIT_VIDEO) == 0) return NoHardwareRenderer();
@@ -53,9 +65,13 @@ RendererSurvey::~RendererSurvey() = default;
 RendererSurvey::RendererSurvey(RendererSurvey&&) noexcept = default;
 RendererSurvey& RendererSurvey::operator=(RendererSurvey&&) noexcept = default;
 
-RendererSurvey RendererSurvey::Start() {
+RendererSurvey RendererSurvey::Start(std::optional<bool> directRendering) {
     RendererSurvey survey;
     if (ForcedWay() != Way::Chosen) return survey;
+    if (directRendering == false && !DriverChosen()) {
+        survey.noHardware_ = "no hardware renderer: the display offers no direct rendering";
+        return survey;
+    }
     survey.deadline_ = std::chrono::steady_clock::now() + kTrialPatience;
     survey.trial_ = std::make_unique<QuestionApart>(TryRenderer);
     return survey;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/Page.h"
@@ -49,13 +50,16 @@ public:
 // ones. A trial renderer answers in a process apart (QuestionApart), started before SDL starts
 // here, so that a software OpenGL driver (tens of megabytes, and fragile where memory is short)
 // never loads into the game's process; a trial that crashes, hangs or cannot start means no
-// hardware renderer.
+// hardware renderer. A display that offers no direct rendering needs no trial: OpenGL can only
+// be software there, unless the environment chooses its driver.
 class RendererSurvey {
 public:
     // Asks nothing: OpenPresenter then tries a hardware renderer on the game's window itself.
     RendererSurvey();
-    // Starts the trial, before SDL_Init; nothing is asked where ZENK_PRESENT forces the way.
-    [[nodiscard]] static RendererSurvey Start();
+    // Starts the trial, before SDL_Init, where the display's `directRendering` (nullopt where it
+    // did not say) leaves room for a hardware renderer; nothing is asked where ZENK_PRESENT
+    // forces the way.
+    [[nodiscard]] static RendererSurvey Start(std::optional<bool> directRendering);
     ~RendererSurvey();
     RendererSurvey(RendererSurvey&&) noexcept;
     RendererSurvey& operator=(RendererSurvey&&) noexcept;

@@ -128,8 +128,12 @@ bool SdlHost::State::TakeDisplay(int display, const SDL_DisplayMode& mode) {
                              desktop.w == mode.w && desktop.h == mode.h &&
                              desktop.format == mode.format &&
                              desktop.refresh_rate == mode.refresh_rate;
-    return SDL_SetWindowDisplayMode(window, &mode) == 0 &&
-           SDL_SetWindowFullscreen(
+    if (SDL_SetWindowDisplayMode(window, &mode) != 0) return false;
+    // The request is the window manager's to carry out, and SDL waits a tenth of a second for
+    // the window to change before it gives up on one; with none to hear it and no mode to
+    // change, the window that covers the display is already all that full screen is.
+    if (desktopMode && !sdlhost::WindowManagerRuns(window)) return true;
+    return SDL_SetWindowFullscreen(
                window, desktopMode ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN) == 0;
 }
 

@@ -5,7 +5,10 @@
 
 namespace zenk {
 
-std::string UnreachableDisplay(const std::string&) { return ""; }
+ReachedDisplay ReachDisplay(const std::string&) { return {}; }
+
+// None is ever opened here.
+void DisplayConnection::Close() {}
 
 // No caller has such a socket here; saying "something came" makes one look at its queue.
 bool SocketSpeaks(int, std::chrono::nanoseconds) { return true; }

@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: Zlib
 // The display probe: display names to the sockets the X library would try, and a listener that
-// answers, one that stays silent, one that hangs up and none at all, each told apart; on
-// Wayland, fake compositors with a seat and without.
+// answers, one that stays silent, one that hangs up and none at all, each told apart; a server
+// that takes the probe's cookie lists its extensions and is held, one that does not is let go;
+// on Wayland, fake compositors with a seat and without.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/posix/DisplayProbe.h"
+#include "tests/common/XRecords.h"
 
 namespace zenk::testing {
 namespace {
@@ -46,19 +52,35 @@ TEST(DisplayEndpointsTest, NamesToSockets) {
     }
 }
 
-// A Unix socket listening at a path of its own; `serve`, when given, runs on a thread for the
-// first connection.
+// A socket listening where a display can be named: a Unix socket at a path of its own, or a TCP
+// port of the loopback address (a display's port is 6000 above its number); `serve`, when
+// given, runs on a thread for the first connection.
 class Listener {
 public:
-    explicit Listener(std::function<void(int)> serve = {}) {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("zenk-display-" + std::to_string(getpid()) + "-" + std::to_string(++count_)))
-                    .string();
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    enum class Transport { Unix, Loopback };
+
+    explicit Listener(std::function<void(int)> serve = {}, Transport transport = Transport::Unix) {
+        if (transport == Transport::Unix) {
+            path_ = (std::filesystem::temp_directory_path() /
+                     ("zenk-display-" + std::to_string(getpid()) + "-" + std::to_string(++count_)))
+                        .string();
+            fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+            EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            name_ = path_;
+        } else {
+            fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof address;
+            EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), size), 0);
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+            // Ports the system hands out lie far above 6000.
+            name_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port) - 6000);
+        }
         EXPECT_EQ(listen(fd_, 4), 0);
         if (serve) {
             server_ = std::thread([this, serve] {
@@ -71,15 +93,17 @@ public:
     ~Listener() {
         if (server_.joinable()) server_.join();
         close(fd_);
-        unlink(path_.c_str());
+        if (!path_.empty()) unlink(path_.c_str());
     }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
-    [[nodiscard]] const std::string& Path() const { return path_; }
+    // The display's name for the probe.
+    [[nodiscard]] const std::string& Path() const { return name_; }
 
 private:
     static inline int count_ = 0;
-    std::string path_;
+    std::string path_;  // of a Unix socket
+    std::string name_;
     int fd_ = -1;
     std::thread server_;
 };
@@ -94,6 +118,151 @@ TEST(ProbeDisplayTest, AServerThatRepliesAnswers) {
     EXPECT_EQ(ProbeDisplay(server.Path(), 60s).answer, DisplayAnswer::Answers);
     // Little-endian, protocol 11.0, no authorisation.
     EXPECT_EQ(request, (std::array<std::uint8_t, 12>{'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// What an X server heard from the probe: its requests' bytes, and whether it hung up before it
+// was `released`.
+struct Heard {
+    std::string bytes;
+    std::atomic<bool> released{false};
+    std::atomic<bool> hungUpEarly{false};
+};
+
+// An X server's side of the probe: reads the setup request, sends `replies[0]`, and where there
+// are more, reads a request before each of them; every reply goes `piece` bytes at a time. Then
+// it hangs up, or where it `holds` the probe, waits for the probe to hang up.
+std::function<void(int)> XServer(std::vector<std::string> replies, Heard& heard, bool holds,
+                                 std::size_t piece = 1 << 16) {
+    return [=, &heard](int client) {
+        const auto read = [&](std::size_t count) {
+            std::string bytes(count, '\0');
+            if (count > 0 && recv(client, bytes.data(), count, MSG_WAITALL) != ssize_t(count))
+                bytes.clear();
+            heard.bytes += bytes;
+            return bytes;
+        };
+        const std::string setup = read(12);
+        if (setup.size() != 12) return;
+        const auto padded = [&](int at) {
+            const std::size_t length = std::uint8_t(setup[at]) | std::uint8_t(setup[at + 1]) << 8;
+            return (length + 3) / 4 * 4;
+        };
+        read(padded(6) + padded(8));
+        for (std::size_t reply = 0; reply < replies.size(); ++reply) {
+            if (reply > 0) read(4);
+            for (std::size_t at = 0; at < replies[reply].size(); at += piece)
+                send(client, replies[reply].data() + at,
+                     std::min(piece, replies[reply].size() - at), MSG_NOSIGNAL);
+        }
+        if (!holds) return;
+        char rest = 0;
+        while (recv(client, &rest, 1, 0) > 0) {
+        }
+        heard.hungUpEarly = !heard.released;
+    };
+}
+
+std::string LittleEndianWord(std::uint32_t value) {
+    return {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+}
+
+// A setup reply that takes the client: protocol 11.0 and two words of the server's details.
+const std::string kSetupTaken = std::string("\1\0\13\0\0\0\2\0", 8) + "detailed";
+
+// ListExtensions's reply naming `names`: each a length byte and its bytes, padded to words.
+std::string ExtensionsReply(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += char(name.size()) + name;
+    list.resize((list.size() + 3) / 4 * 4, '\0');
+    return std::string{1, char(names.size()), 1, 0} + LittleEndianWord(list.size() / 4) +
+           std::string(24, '\0') + list;
+}
+
+std::string WithByte(std::string bytes, std::size_t at, char value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+std::string HostName() {
+    std::array<char, 256> host{};
+    gethostname(host.data(), host.size() - 1);
+    return host.data();
+}
+
+// The setup request with `cookie`: the lengths of the name and the data, then each padded to
+// whole words.
+std::string SetupRequest(const std::string& cookie) {
+    std::string padded = cookie;
+    padded.resize((cookie.size() + 3) / 4 * 4, '\0');
+    return std::string("l\0\13\0\0\0\22\0", 8) + char(cookie.size()) + std::string(3, '\0') +
+           std::string("MIT-MAGIC-COOKIE-1\0\0", 20) + padded;
+}
+
+TEST(ProbeDisplayTest, AServerThatTakesTheProbeListsItsExtensionsAndIsHeld) {
+    const std::vector<std::string> names{"BIG-REQUESTS", "DRI3", "MIT-SHM"};
+    const std::string cookie = "0123456789abcdef";
+    const std::string authority =
+        XRecord(XFamily::Local, "elsewhere", "", std::string(kMagicCookie), "wrong") +
+        XRecord(XFamily::Local, HostName(), "", std::string(kMagicCookie), cookie);
+    // Whole, and a byte at a time.
+    for (const std::size_t piece : {std::size_t{1} << 16, std::size_t{1}}) {
+        Heard heard;
+        {
+            Listener server(XServer({kSetupTaken, ExtensionsReply(names)}, heard, true, piece));
+            DisplayProbe probe = ProbeDisplay(server.Path(), 60s, authority);
+            EXPECT_EQ(probe.answer, DisplayAnswer::Answers);
+            EXPECT_EQ(probe.extensions, names);
+            EXPECT_GE(probe.connection.Descriptor(), 0);
+            heard.released = true;
+            probe.connection.Close();
+        }
+        EXPECT_FALSE(heard.hungUpEarly) << "the probe let go of the server before it was told to";
+        // The setup with this machine's cookie, then ListExtensions.
+        EXPECT_EQ(heard.bytes, SetupRequest(cookie) + std::string("\143\0\1\0", 4)) << piece;
+    }
+}
+
+TEST(ProbeDisplayTest, OverLoopbackTheCookieIsThisMachinesForItsDisplay) {
+    Heard heard;
+    const std::string setup = SetupRequest("loopback");
+    Listener server(XServer({kSetupTaken, ExtensionsReply({})}, heard, true),
+                    Listener::Transport::Loopback);
+    const std::string number = server.Path().substr(server.Path().find(':') + 1);
+    const std::string authority =
+        XRecord(XFamily::Local, HostName(), "0", std::string(kMagicCookie), "elsewhere") +
+        XRecord(XFamily::Internet, std::string("\x7f\0\0\x01", 4), number,
+                std::string(kMagicCookie), "by address") +
+        XRecord(XFamily::Local, HostName(), number, std::string(kMagicCookie), "loopback");
+    DisplayProbe probe = ProbeDisplay(server.Path(), 60s, authority);
+    EXPECT_EQ(probe.extensions, std::vector<std::string>{});
+    heard.released = true;
+    probe.connection.Close();
+    EXPECT_EQ(heard.bytes.substr(0, setup.size()), setup);
+}
+
+TEST(ProbeDisplayTest, AServerThatSaysNoListAnswersAndIsLetGo) {
+    const std::string refused = std::string("\0\6\13\0\0\0\2\0", 8) + "refused\0";
+    struct Case {
+        const char* what;
+        std::vector<std::string> replies;
+    };
+    for (const Case& c : {
+             Case{"a failed setup", {refused}},
+             Case{"a demand to authenticate", {std::string("\2\0\0\0\0\0\1\0more", 12)}},
+             Case{"a hang-up after the setup", {kSetupTaken}},
+             Case{"an error in place of the list", {kSetupTaken, std::string(32, '\0')}},
+             Case{"a name longer than the list",
+                  {kSetupTaken, WithByte(ExtensionsReply({"DRI3"}), 32, 8)}},
+             Case{"more names than it holds",
+                  {kSetupTaken, WithByte(ExtensionsReply({"DRI3"}), 1, 10)}},
+         }) {
+        Heard heard;
+        Listener server(XServer(c.replies, heard, false));
+        const DisplayProbe probe = ProbeDisplay(server.Path(), 60s);
+        EXPECT_EQ(probe.answer, DisplayAnswer::Answers) << c.what;
+        EXPECT_EQ(probe.extensions, std::nullopt) << c.what;
+        EXPECT_EQ(probe.connection.Descriptor(), -1) << c.what;
+    }
 }
 
 TEST(ProbeDisplayTest, SilentOrHangingUpIsNoAnswer) {
