@@ -267,6 +267,12 @@ def play(browser, url, screenshot):
     time.sleep(0.3)
     # This Chromium draws WebGL in software, which costs more than the 2D canvas.
     assert browser.evaluate("page.screen.indices") is False, "the page took software WebGL"
+    # The sound sleeps while nothing sounds; a beep wakes it for its tone alone.
+    browser.wait_for("page.audio.state === 'suspended'", "the sound to sleep while silent")
+    browser.evaluate("page.beep()")
+    browser.wait_for("page.beeping && page.audio.state === 'running'", "the beep to sound")
+    browser.wait_for("!page.beeping && page.audio.state === 'suspended'",
+                     "the sound to sleep after the beep")
 
     shots = []
 
