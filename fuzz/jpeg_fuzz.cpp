@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // libFuzzer target: any bytes as the background picture, decoded for the game's 640 x 480
-// background bitmap, its rows told as they come as a first Draw paints them. Only EJPEG may
-// come out, and it is caught. The input's length picks the colours (24-bit or the two-pass
-// quantizer's), the window (the top-left corner, as the game draws, or the picture far above and
-// left of the canvas) and the decode (the library's defaults, or jpBestSpeed's fast one), so every
-// path is fuzzed without taking a byte from the file itself.
+// background bitmap. Only EJPEG may come out, and it is caught. The input's length picks the
+// colours (24-bit or the two-pass quantizer's), the window (the top-left corner, as the game draws,
+// or the picture far above and left of the canvas) and the decode (the library's defaults, or
+// jpBestSpeed's fast one), so every path is fuzzed without taking a byte from the file itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,23 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t at = size % 4 < 2 ? 0 : -1000;
     try {
         (void)zenk::ReadJpegSize(input);
-        // Rows are told in order, each once, and only rows the picture holds; reading them
-        // lets the sanitizer check that they are there.
-        std::int64_t told = 0;
+        const zenk::JpegPicture picture = zenk::DecodeJpeg(input, output, {at, at, 640, 480});
+        // Every kept byte is read, so that the sanitizer checks that it is there.
         std::uint8_t seen = 0;
-        const zenk::JpegPicture picture = zenk::DecodeJpeg(
-            input, output, {at, at, 640, 480},
-            [&](const zenk::JpegPicture& decoded, zenk::JpegSpan rows) {
-                if (rows.begin != told || rows.end <= rows.begin || rows.end > decoded.rows.Size())
-                    __builtin_trap();
-                const std::size_t rowBytes = decoded.RowBytes();
-                const std::uint8_t* const first =
-                    decoded.samples.get() + static_cast<std::size_t>(rows.begin) * rowBytes;
-                for (std::size_t i = 0; i < static_cast<std::size_t>(rows.Size()) * rowBytes; ++i)
-                    seen ^= first[i];
-                told = rows.end;
-            });
-        // Kept, so that the reads are made.
+        for (std::size_t i = 0;
+             i < picture.RowBytes() * static_cast<std::size_t>(picture.rows.Size()); ++i)
+            seen ^= picture.samples[i];
         __asm__ volatile("" : : "r"(seen));
         // The kept part is the picture's that lands on the canvas, never more.
         if (picture.columns.Size() > 640 || picture.rows.Size() > 480 ||

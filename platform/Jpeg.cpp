@@ -36,8 +36,6 @@ constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 // Rows skipped a call at a time below the kept part, in iMCU rows: between calls the decode
 // stops once the data has run out, and each call costs at most one iMCU row decoded in full.
 constexpr JDIMENSION kSkipIMcuRows = 64;
-// Kept rows handed on at a time as they are decoded: few enough to be in the cache still.
-constexpr std::int64_t kRowsTold = 16;
 
 // An array that is written before it is read, so left unset. Emscripten's library (Debian's
 // 3.1.6) lacks make_unique_for_overwrite.
@@ -404,26 +402,6 @@ private:
     std::array<std::uint8_t, 256> toPalette_{};  // for indices onto an 8-bit canvas
 };
 
-// A copy of the canvas rows that `height` rows put at canvas row `y` cover, to put back.
-class CanvasRows {
-public:
-    CanvasRows(const TDeviceContext& dc, std::int64_t y, std::int64_t height) {
-        const JpegSpan rows = VisiblePart(y, height, dc.height);
-        if (rows.Size() <= 0) return;
-        first_ = rows.begin + y;
-        const std::size_t bytes = static_cast<std::size_t>((rows.Size() - 1) * dc.pitch +
-                                                           dc.width * BytesPerPixel(dc.layout));
-        bytes_.assign(dc.bits + first_ * dc.pitch, dc.bits + first_ * dc.pitch + bytes);
-    }
-    void Restore(const TDeviceContext& dc) const {
-        std::copy(bytes_.begin(), bytes_.end(), dc.bits + first_ * dc.pitch);
-    }
-
-private:
-    std::int64_t first_ = 0;
-    std::vector<std::uint8_t> bytes_;
-};
-
 // Moves on to row `end` without keeping the rows passed. The library's skip is never asked to
 // reach the last row: skipping to the bottom marks the input as ended without reading the rest.
 void PassRows(j_decompress_ptr cinfo, JDIMENSION end, JSAMPROW row) {
@@ -454,7 +432,7 @@ void InksToBgrx(std::uint8_t* pixels, std::int64_t count, bool adobe) {
 // Reads the kept rows into the kept picture (straight into it when the library puts out just
 // the kept columns), passing the rows above them.
 void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
-                  JpegPicture& decoded, const JpegRowsDecoded& rowsDecoded) {
+                  JpegPicture& decoded) {
     const std::size_t keptBytes = decoded.RowBytes();
     if (keptBytes == 0) return;
     PassRows(cinfo, static_cast<JDIMENSION>(decoded.rows.begin), row);
@@ -464,18 +442,12 @@ void ReadKeptRows(j_decompress_ptr cinfo, JSAMPLE* row, JDIMENSION firstColumn,
                        decoded.columns.Size() == std::int64_t{cinfo->output_width};
     const bool inks = cinfo->out_color_space == JCS_CMYK;
     std::uint8_t* target = decoded.samples.get();
-    std::int64_t told = 0;  // kept rows handed to rowsDecoded
     while (cinfo->output_scanline < decoded.rows.end) {
         JSAMPROW into = whole ? target : row;
         jpeg_read_scanlines(cinfo, &into, 1);
         if (!whole) std::memcpy(target, kept, keptBytes);
         if (inks) InksToBgrx(target, decoded.columns.Size(), cinfo->saw_Adobe_marker != FALSE);
         target += keptBytes;
-        const std::int64_t done = cinfo->output_scanline - decoded.rows.begin;
-        if (rowsDecoded && (done - told == kRowsTold || done == decoded.rows.Size())) {
-            rowsDecoded(decoded, {told, done});
-            told = done;
-        }
     }
 }
 
@@ -521,8 +493,7 @@ JpegSize ReadJpegSize(const JpegInput& input) {
             static_cast<std::int32_t>(jpeg.Info().image_height)};
 }
 
-JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const JpegWindow& window,
-                       const JpegRowsDecoded& rowsDecoded) {
+JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const JpegWindow& window) {
     Decompressor jpeg(input);
     jpeg.Run([&output](j_decompress_ptr cinfo) {
         jpeg_read_header(cinfo, TRUE);
@@ -542,7 +513,7 @@ JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output, const J
     std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) *
                              static_cast<std::size_t>(cinfo.output_components));
     jpeg.Run([&](j_decompress_ptr c) {
-        ReadKeptRows(c, row.data(), firstColumn, decoded, rowsDecoded);
+        ReadKeptRows(c, row.data(), firstColumn, decoded);
         ReadToTheEnd(jpeg, row.data());
     });
     decoded.warning = jpeg.FirstWarning();
@@ -572,29 +543,13 @@ void TJPEGImage::Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) {
                                     ? JpegColours::Quantized
                                     : JpegColours::TrueColour,
                                 performance_ == TJPEGPerformance::jpBestSpeed};
-        // Rows are painted as they are decoded, while they are still in the cache; if the
-        // decode fails, the canvas gets back what it had under the kept rows. Those are known
-        // once the first rows come: the file is read again here and may have changed since
+        // The canvas is painted only once the whole file has decoded, so a decode that fails
+        // leaves it as it was. The file is read again here and may have changed since
         // LoadFromFile.
-        std::optional<CanvasRows> saved;
-        std::optional<Painter> painter;
-        try {
-            decoded_ = std::make_unique<JpegPicture>(
-                DecodeJpeg(JpegInput(file_), output, {x, y, dc.width, dc.height},
-                           [&](const JpegPicture& picture, JpegSpan rows) {
-                               if (!painter) {
-                                   saved.emplace(dc, y + picture.rows.begin, picture.rows.Size());
-                                   painter.emplace(picture, dc, x, y);
-                               }
-                               painter->Paint(rows);
-                           }));
-        } catch (...) {
-            if (saved) saved->Restore(dc);
-            throw;
-        }
+        decoded_ = std::make_unique<JpegPicture>(
+            DecodeJpeg(JpegInput(file_), output, {x, y, dc.width, dc.height}));
         file_ = {};
         TellWarning(fileName_, decoded_->warning);
-        return;
     }
     Painter(*decoded_, dc, x, y).Paint({0, decoded_->rows.Size()});
 }

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -99,17 +98,12 @@ struct JpegPicture {
     }
 };
 
-// Told of kept rows as they are decoded, while they are still in the cache: `picture` holds
-// its kept rows up to rows.end (counted from its first), of which `rows` are new.
-using JpegRowsDecoded = std::function<void(const JpegPicture& picture, JpegSpan rows)>;
-
 // Decodes the whole file, to its end marker, so that an error anywhere in it fails even below
 // the part kept: the window. Rows outside it are skipped where the library can, and once all
 // the data is read the rest is not decoded (a grey picture with its top above the canvas may
 // differ from a whole decode by a dithering step). Throws EJPEG.
 [[nodiscard]] JpegPicture DecodeJpeg(const JpegInput& input, const JpegOutput& output,
-                                     const JpegWindow& window,
-                                     const JpegRowsDecoded& rowsDecoded = {});
+                                     const JpegWindow& window);
 
 enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
 
@@ -128,8 +122,9 @@ public:
     void SetPerformance(TJPEGPerformance performance) { performance_ = performance; }
     // Accepted and ignored: a picture is shown once it is whole, never pass by pass.
     void SetProgressiveDisplay(bool /*progressive*/) {}
-    // Decodes at the first call (EJPEG on bad data) onto the canvas, cut to it, painting rows
-    // as they come; if the decode fails, the canvas gets back what it had. A decode that
+    // Decodes at the first call (EJPEG on bad data) the part that lands on the canvas and
+    // paints it once the whole file has decoded, so a failed decode leaves the canvas as it
+    // was. A decode that
     // warned prints "<program>: <file>: <warning>" on stderr. Later calls copy what the first
     // kept.
     void Draw(TCanvas& canvas, std::int32_t x, std::int32_t y) override;

@@ -645,8 +645,7 @@ TEST_F(JpegTest, AnErrorBelowTheShownRowsFailsTheDraw) {
          Inserted(progressive, -2, SegmentAt(progressive, FindSegment(progressive, 0xC2))), 0,
          JERR_SOF_DUPLICATE},
     };
-    // Rows are painted as they are decoded, so each canvas must get back what it had: a 32-bit
-    // one and the halftoned 8-bit one.
+    // Each canvas must keep what it had: a 32-bit one and the halftoned 8-bit one.
     const auto failsAndLeaves = [this](const auto& c, TCanvas& canvas) {
         TJPEGImage jpeg;
         jpeg.LoadFromFile(Write("below.jpg", c.bytes));
