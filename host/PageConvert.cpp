@@ -407,7 +407,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::int32_t ConvertThirtyT
         // Bit 7 is each byte's sign, bit 6 its sign once doubled: masks without a test each.
         const __mmask32 upper = _mm256_movepi8_mask(bytes);
         const __mmask32 odd64 = _mm256_movepi8_mask(_mm256_add_epi8(bytes, bytes));
-        const __m512i indices = _mm512_maskz_cvtepu8_epi16(~__mmask32{0}, bytes);
+        const __m512i indices = _mm512_cvtepu8_epi16(bytes);
         const __m512i low = LookUpHalf(table, indices, odd64, upper);
         const __m512i high = LookUpHalf(table + 8, indices, odd64, upper);
         _mm512_storeu_si512(to + 4 * x, _mm512_unpacklo_epi16(low, high));

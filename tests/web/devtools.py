@@ -2,7 +2,9 @@
 python3-websocket), for the page's test and its benchmark."""
 import base64
 import json
+import os
 import pathlib
+import shutil
 import subprocess
 import time
 import urllib.request
@@ -14,12 +16,22 @@ VIEWPORT = (1280, 1000)
 WAIT_SECONDS = 20
 
 
+def chromium():
+    """The browser: CHROMIUM where set, else the chromium on PATH (Debian's /usr/bin/chromium)."""
+    return os.environ.get("CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
+
+
+def sandbox_flags():
+    """Chromium will not start as root inside its sandbox; anyone else keeps it."""
+    return ["--no-sandbox"] if os.geteuid() == 0 else []
+
+
 class Browser:
     """One headless Chromium with one page, and the protocol's events as they came."""
 
     def __init__(self, profile, flags=("--disable-gpu",)):
         self.process = subprocess.Popen(
-            ["/usr/bin/chromium", "--headless=new", "--no-sandbox", *flags,
+            [chromium(), "--headless=new", *sandbox_flags(), *flags,
              "--disable-dev-shm-usage", "--no-first-run", "--remote-debugging-port=0",
              f"--user-data-dir={profile}", f"--window-size={VIEWPORT[0]},{VIEWPORT[1]}",
              "about:blank"],

@@ -17,6 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "web"))
+from devtools import chromium, sandbox_flags  # noqa: E402
 from serve import serve  # noqa: E402
 
 PROFILES = {"mobile": [], "desktop": ["--preset=desktop"]}
@@ -32,13 +33,13 @@ RUN_SECONDS = 120
 
 def run(lighthouse, url, profile, categories):
     """Lighthouse's report on `url` for `profile` (a key of PROFILES), as a dict."""
-    flags = CHROME_FLAGS + (["--no-sandbox"] if os.geteuid() == 0 else [])
+    flags = CHROME_FLAGS + sandbox_flags()
     command = [lighthouse, url, *PROFILES[profile], "--quiet", "--output=json",
                "--output-path=stdout", f"--only-categories={','.join(categories)}",
                f"--max-wait-for-load={LOAD_WAIT_MS}", "--chrome-flags=" + " ".join(flags)]
     # Its own process group, so that a run past its time ends with the browser it started.
     process = subprocess.Popen(command, stdout=subprocess.PIPE, start_new_session=True,
-                               env={**os.environ, "CHROME_PATH": "/usr/bin/chromium"})
+                               env={**os.environ, "CHROME_PATH": chromium()})
     try:
         out, _ = process.communicate(timeout=RUN_SECONDS)
     except subprocess.TimeoutExpired:
